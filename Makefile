@@ -1,0 +1,43 @@
+# The two commands of the README, and the helpers around them.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+CONFIGURE = cmake -S . -G Ninja -Wno-dev
+
+.PHONY: run test build bench fuzz format clean
+
+build:
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run:
+	./tools/install-deps.sh run
+	$(MAKE) build
+	$(BUILD)/bin/hoverlux
+
+test:
+	./tools/install-deps.sh test
+	$(MAKE) build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOVERLUX_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest -L unit --output-on-failure -j $(JOBS)
+
+bench:
+	./tools/install-deps.sh bench
+	$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DHOVERLUX_BUILD_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	cmake --build $(BENCH_BUILD) --target run_benchmarks
+
+fuzz:
+	./tools/install-deps.sh test
+	./tools/fuzz.sh $(FUZZ_SECONDS)
+
+format:
+	find toolkit components generation app tests bench fuzz tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz

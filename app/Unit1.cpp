@@ -1,0 +1,232 @@
+#include "Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include "Application.h"
+#include "DesktopOpen.h"
+#include "Dialogs.h"
+#include "FileLbl.h"
+#include "FileSrc.h"
+#include "FormData.h"
+#include "PreviewWriter.h"
+#include "RolloverRules.h"
+#include "SaveCommand.h"
+#include "TempFolder.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "ui_Unit6.h"
+#include "WebAddresses.h"
+
+#include <QCoreApplication>
+#include <QMenuBar>
+
+TForm1 *Form1 = nullptr;
+
+using Hoverlux::Application::guard;
+
+TForm1::TForm1(QWidget *parent)
+    : TForm(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+{
+    setWindowTitle(QStringLiteral("Hoverlux 1.2"));
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPointSize(8);
+    setFont(formFont);
+    setBorderIcons(biSystemMenu | biMinimize);
+    createMenu();
+    setClientSize(371, 266);
+    ui->setupUi(client());
+
+    // The stored component data carries the rollover script; reading it
+    // leaves the script in a temporary file that rollscript owns.
+    rollscript = new TFileSource(this);
+    rollscript->setObjectName(QStringLiteral("rollscript"));
+    Hoverlux::readComponentData(QStringLiteral(":/formdata/Form1.dat"), *rollscript);
+
+    ui->url->setText(WebAddresses::defaultLink());
+    OpenDialog1.Filter = QStringLiteral("All supported files|*.gif;*.jpg;*.jpe;*.jpeg;*.png;");
+
+    ui->imagename->OnKeyPress = [this](QChar &key) { imagenameKeyPress(key); };
+    connect(ui->FlatSpeedButton1, &QPushButton::clicked, this, guard([this] { FlatSpeedButton1Click(); }));
+    connect(ui->FlatSpeedButton2, &QPushButton::clicked, this, guard([this] { FlatSpeedButton2Click(); }));
+    connect(ui->FlatButton5, &QPushButton::clicked, this, guard([this] { FlatButton5Click(); }));
+    connect(ui->onclickimagecheck, &TFlatCheckBox::Click, this, guard([this] { onclickimagecheckClick(); }));
+    connect(ui->FlatButton4, &QPushButton::clicked, this, guard([this] { FlatButton4Click(); }));
+    connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
+    connect(ui->FlatButton2, &QPushButton::clicked, this, guard([this] { FlatButton2Click(); }));
+
+    FormCreate();
+    ui->onclickimagecheck->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createMenu()
+{
+    auto *bar = new QMenuBar(this);
+    Archivo1 = bar->addMenu(QStringLiteral("File"));
+    Guardar1 = Archivo1->addAction(QStringLiteral("Save"));
+    Vistaprevia1 = Archivo1->addAction(QStringLiteral("Preview"));
+    Exit1 = Archivo1->addAction(QStringLiteral("Exit"));
+    Ayuda1 = bar->addMenu(QStringLiteral("Help"));
+    Contenidos1 = Ayuda1->addAction(QStringLiteral("Help index"));
+    Soporteonline1 = Ayuda1->addAction(QStringLiteral("Online support"));
+    Acercade1 = Ayuda1->addAction(QStringLiteral("About Hoverlux"));
+    // "Exit" is a command on the bar itself, without items.
+    Salir1 = bar->addAction(QStringLiteral("Exit"));
+    setMenuBar(bar);
+
+    connect(Guardar1, &QAction::triggered, this, guard([this] { Guardar1Click(); }));
+    connect(Vistaprevia1, &QAction::triggered, this, guard([this] { Vistaprevia1Click(); }));
+    connect(Exit1, &QAction::triggered, this, guard([this] { Exit1Click(); }));
+    connect(Contenidos1, &QAction::triggered, this, guard([this] { Contenidos1Click(); }));
+    connect(Soporteonline1, &QAction::triggered, this, guard([this] { Soporteonline1Click(); }));
+    connect(Acercade1, &QAction::triggered, this, guard([this] { Acercade1Click(); }));
+    connect(Salir1, &QAction::triggered, this, guard([this] { Salir1Click(); }));
+}
+
+QString TForm1::executableFolder()
+{
+    QString folder = QCoreApplication::applicationDirPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+void TForm1::FormCreate()
+{
+    ui->frameselect->setCurrentIndex(0);
+    const QString F = executableFolder();
+    // The sample paths keep their case: on this platform a lower-cased path
+    // names a file that does not exist.
+    ui->buttonup->setFileName(F + QStringLiteral("samples/s1down.gif"));
+    ui->buttondown->setFileName(F + QStringLiteral("samples/s1up.gif"));
+    OpenDialog1.InitialDir = F + QStringLiteral("samples/");
+}
+
+void TForm1::imagenameKeyPress(QChar &key)
+{
+    if (key == QLatin1Char(' '))
+        key = QChar();
+}
+
+void TForm1::openPictureInto(TFileLabel *label)
+{
+    if (OpenDialog1.Execute(this))
+        label->setFileName(OpenDialog1.FileName);
+}
+
+void TForm1::FlatSpeedButton1Click()
+{
+    openPictureInto(ui->buttonup);
+}
+
+void TForm1::FlatSpeedButton2Click()
+{
+    openPictureInto(ui->buttondown);
+}
+
+void TForm1::FlatButton5Click()
+{
+    openPictureInto(ui->buttonclick);
+}
+
+void TForm1::onclickimagecheckClick()
+{
+    if (ui->onclickimagecheck->isChecked()) {
+        ui->linktourl->setChecked(true);
+        ui->linktourl->setEnabled(false);
+    } else {
+        ui->linktourl->setEnabled(true);
+    }
+}
+
+void TForm1::FlatButton4Click()
+{
+    setEnabled(false);
+    ImageAppeareance->show();
+}
+
+void TForm1::FlatButton1Click()
+{
+    setEnabled(false);
+    Form5->show();
+}
+
+void TForm1::Acercade1Click()
+{
+    setEnabled(false);
+    Form3->show();
+}
+
+Hoverlux::RolloverSettings TForm1::rolloverSettings() const
+{
+    Hoverlux::RolloverSettings settings;
+    settings.imageName = ui->imagename->text();
+    settings.upPath = ui->buttonup->FileName();
+    settings.downPath = ui->buttondown->FileName();
+    settings.clickPath = ui->buttonclick->FileName();
+    settings.secondImage = ui->secondimagecheck->isChecked();
+    settings.onClickImage = ui->onclickimagecheck->isChecked();
+    settings.linkToUrl = ui->linktourl->isChecked();
+    settings.url = ui->url->text();
+    settings.target = ui->frameselect->text();
+    return settings;
+}
+
+QString TForm1::scriptFileName() const
+{
+    return rollscript->FileName();
+}
+
+void TForm1::previewIfImagesChosen()
+{
+    if (Hoverlux::generationRefused(rolloverSettings())) {
+        Hoverlux::showMessage(Hoverlux::chooseImagesFirstMessage.toString());
+        return;
+    }
+    Preview();
+}
+
+void TForm1::Preview()
+{
+    const QString page = Hoverlux::writePreview(rolloverSettings(), ImageAppeareance->ui->BorderValue->text(),
+                                                Hoverlux::privateTempFolder(), scriptFileName());
+    Hoverlux::desktopOpen(page);
+}
+
+void TForm1::Guardar1Click()
+{
+    Hoverlux::runSaveCommand(this, rolloverSettings(), scriptFileName());
+}
+
+void TForm1::FlatButton2Click()
+{
+    previewIfImagesChosen();
+}
+
+void TForm1::Vistaprevia1Click()
+{
+    previewIfImagesChosen();
+}
+
+void TForm1::Contenidos1Click()
+{
+    Hoverlux::desktopOpen(executableFolder() + QStringLiteral("help.html"));
+}
+
+void TForm1::Soporteonline1Click()
+{
+    Hoverlux::desktopOpen(WebAddresses::support());
+}
+
+void TForm1::Exit1Click()
+{
+    Hoverlux::Application::terminate();
+}
+
+void TForm1::Salir1Click()
+{
+    Hoverlux::Application::terminate();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "TForm.h"
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+class TFileLabel;
+class TFileSource;
+class QAction;
+class QMenu;
+namespace Hoverlux {
+struct RolloverSettings;
+}
+
+// The main window: holds the rollover settings and opens everything else.
+class TForm1 : public TForm
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The controls, by their names.
+    std::unique_ptr<Ui::TForm1> ui;
+    TFileSource *rollscript = nullptr;
+    TOpenDialog OpenDialog1;
+
+    QMenu *Archivo1 = nullptr;
+    QAction *Guardar1 = nullptr;
+    QAction *Vistaprevia1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QMenu *Ayuda1 = nullptr;
+    QAction *Contenidos1 = nullptr;
+    QAction *Soporteonline1 = nullptr;
+    QAction *Acercade1 = nullptr;
+    QAction *Salir1 = nullptr;
+
+    // The executable's folder, ending in "/".
+    static QString executableFolder();
+
+    void Preview();
+
+    // The rollover settings as the controls hold them right now.
+    Hoverlux::RolloverSettings rolloverSettings() const;
+    // The rollover script's temporary file, empty when it has gone.
+    QString scriptFileName() const;
+
+    void FormCreate();
+    void imagenameKeyPress(QChar &key);
+    void FlatSpeedButton1Click();
+    void FlatSpeedButton2Click();
+    void FlatButton5Click();
+    void onclickimagecheckClick();
+    void FlatButton4Click();
+    void FlatButton1Click();
+    void FlatButton2Click();
+    void Acercade1Click();
+    void Vistaprevia1Click();
+    void Guardar1Click();
+    void Contenidos1Click();
+    void Soporteonline1Click();
+    void Exit1Click();
+    void Salir1Click();
+
+private:
+    void openPictureInto(TFileLabel *label);
+    void previewIfImagesChosen();
+    void createMenu();
+};
+
+extern TForm1 *Form1;

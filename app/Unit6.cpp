@@ -1,0 +1,45 @@
+#include "Unit6.h"
+
+#include "ui_Unit6.h"
+
+#include "Application.h"
+
+TImageAppeareance *ImageAppeareance = nullptr;
+
+using Hoverlux::Application::guard;
+
+TImageAppeareance::TImageAppeareance(QWidget *parent)
+    : TForm(parent)
+    , ui(std::make_unique<Ui::TImageAppeareance>())
+{
+    setWindowTitle(QStringLiteral("Image Appeareance"));
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPointSize(8);
+    setFont(formFont);
+    setBorderIcons(biSystemMenu | biMinimize);
+    setClientSize(339, 188);
+    ui->setupUi(client());
+    // Adding the items selected the first; the alignment starts unchosen.
+    ui->AlignmentValue->setCurrentIndex(-1);
+
+    connect(ui->SetAltCheck, &TFlatCheckBox::Click, this, guard([this] { SetAltCheckClick(); }));
+    connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
+}
+
+TImageAppeareance::~TImageAppeareance() = default;
+
+void TImageAppeareance::SetAltCheckClick()
+{
+    ui->AltTag->setEnabled(ui->SetAltCheck->isChecked());
+}
+
+void TImageAppeareance::FlatButton1Click()
+{
+    Close();
+}
+
+void TImageAppeareance::FormClose(CloseAction &)
+{
+    if (TForm *main = Hoverlux::Application::mainForm())
+        main->setEnabled(true);
+}

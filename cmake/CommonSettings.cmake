@@ -1,0 +1,13 @@
+# Compile settings shared by every target of the project.
+add_library(hoverlux_common INTERFACE)
+target_compile_features(hoverlux_common INTERFACE cxx_std_20)
+target_compile_definitions(hoverlux_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_KEYWORDS)
+target_compile_options(hoverlux_common INTERFACE -Wall -Wextra -pedantic)
+if(HOVERLUX_SANITIZE)
+    target_compile_options(hoverlux_common INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(hoverlux_common INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,9 @@
+#include "ProCtrls.h"
+
+namespace ProCtrls {
+
+void installCursors()
+{
+}
+
+} // namespace ProCtrls

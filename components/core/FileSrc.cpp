@@ -1,0 +1,343 @@
+#include "FileSrc.h"
+
+#include "Exception.h"
+#include "TempFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QTime>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+using Hoverlux::Exception;
+
+namespace {
+
+// A piece stored as it is needs its mark byte too, so pieces stay one byte
+// below the largest payload.
+constexpr int kMaxPiece = TCompressStream::kMaxBlock - 1;
+constexpr char kStoredPiece = 0;
+constexpr char kDeflatedPiece = 1;
+
+[[noreturn]] void readError()
+{
+    throw Exception(QStringLiteral("Stream read error"));
+}
+
+[[noreturn]] void writeError()
+{
+    throw Exception(QStringLiteral("Stream write error"));
+}
+
+[[noreturn]] void cannotOpen(const QString &path)
+{
+    throw Exception(QStringLiteral("Cannot open file %1").arg(path));
+}
+
+void readExact(QIODevice &source, char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 got = source.read(data, size);
+        if (got <= 0)
+            readError();
+        data += got;
+        size -= got;
+    }
+}
+
+void writeExact(QIODevice &dest, const char *data, qint64 size)
+{
+    if (size > 0 && dest.write(data, size) != size)
+        writeError();
+}
+
+qint32 readInt32(QIODevice &source)
+{
+    unsigned char le[4];
+    readExact(source, reinterpret_cast<char *>(le), 4);
+    return qint32(quint32(le[0]) | quint32(le[1]) << 8 | quint32(le[2]) << 16 | quint32(le[3]) << 24);
+}
+
+void writeInt32(QIODevice &dest, qint32 value)
+{
+    const auto u = quint32(value);
+    const char le[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char((u >> 24) & 0xff)};
+    writeExact(dest, le, 4);
+}
+
+void copyExact(QIODevice &source, QIODevice &dest, qint64 count)
+{
+    char buffer[32 * 1024];
+    while (count > 0) {
+        const qint64 piece = std::min<qint64>(sizeof buffer, count);
+        readExact(source, buffer, piece);
+        writeExact(dest, buffer, piece);
+        count -= piece;
+    }
+}
+
+void finishFile(QFile &file)
+{
+    const bool flushed = !file.isWritable() || file.flush();
+    file.close();
+    if (!flushed)
+        writeError();
+}
+
+// Everything after the last ".", when no ":" or separator follows it.
+QString extensionOf(const QString &path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        const QChar c = path.at(i);
+        if (c == QLatin1Char('.'))
+            return path.mid(i);
+        if (c == QLatin1Char(':') || c == QLatin1Char('\\') || c == QLatin1Char('/'))
+            break;
+    }
+    return {};
+}
+
+struct DeflateStream
+{
+    z_stream z {};
+    DeflateStream()
+    {
+        if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+            throw Exception(QStringLiteral("Out of memory"));
+    }
+    ~DeflateStream() { deflateEnd(&z); }
+    Q_DISABLE_COPY_MOVE(DeflateStream)
+};
+
+struct InflateStream
+{
+    z_stream z {};
+    InflateStream()
+    {
+        if (inflateInit(&z) != Z_OK)
+            throw Exception(QStringLiteral("Out of memory"));
+    }
+    ~InflateStream() { inflateEnd(&z); }
+    Q_DISABLE_COPY_MOVE(InflateStream)
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- TFileSource
+
+TFileSource::TFileSource(QObject *owner)
+    : QObject(owner)
+{
+}
+
+TFileSource::~TFileSource()
+{
+    deleteOwnedFile();
+}
+
+void TFileSource::deleteOwnedFile()
+{
+    if (m_ownsFile)
+        QFile::remove(m_fileName);
+}
+
+void TFileSource::setCompress(bool compress)
+{
+    m_compress = compress;
+    if (compress)
+        m_store = true;
+}
+
+QString TFileSource::FileName() const
+{
+    if (m_fileName.isEmpty() || !QFileInfo(m_fileName).isFile())
+        return {};
+    return m_fileName;
+}
+
+void TFileSource::setFileName(const QString &fileName)
+{
+    // Writing the path it already holds must not delete the file it names.
+    if (fileName == m_fileName)
+        return;
+    deleteOwnedFile();
+    m_fileName = fileName;
+    m_ownsFile = false;
+    m_extension = extensionOf(fileName);
+}
+
+QString TFileSource::MakeTempName() const
+{
+    const QString base = Hoverlux::privateTempFolder() + QStringLiteral("~fs")
+                         + QString::number(QTime::currentTime().second());
+    // The extension comes from stored data: it must not lead out of the folder.
+    const bool extensionIsPlain = !m_extension.contains(QLatin1Char('/')) && !m_extension.contains(QChar(0));
+    for (quint64 n = 0;; ++n) {
+        const QString candidate = base + QString::number(n) + m_extension;
+        if (!extensionIsPlain)
+            cannotOpen(candidate);
+        // Exclusive creation: a name taken since we looked is skipped, never
+        // opened.
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            cannotOpen(candidate);
+    }
+}
+
+void TFileSource::ReadFileData(QIODevice &stream)
+{
+    const QString path = MakeTempName();
+    // A second "FileData" in one stream must not leave the first file behind.
+    deleteOwnedFile();
+    m_fileName = path;
+    m_ownsFile = true;
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        cannotOpen(path);
+    // On failure QFile's destructor closes the file; it stays owned, so the
+    // destructor of this component still removes it.
+    if (m_compress) {
+        TCompressStream().UnpackStream(stream, file);
+    } else {
+        const qint32 size = readInt32(stream);
+        if (size < 0)
+            readError();
+        copyExact(stream, file, size);
+    }
+    finishFile(file);
+}
+
+void TFileSource::WriteFileData(QIODevice &stream)
+{
+    if (!QFileInfo(m_fileName).isFile()) {
+        throw Exception(objectName() + QStringLiteral(" cannot store file: ") + m_fileName
+                        + QStringLiteral(" (file is missing)"));
+    }
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        cannotOpen(m_fileName);
+    const qint64 size = file.size();
+    if (size > std::numeric_limits<qint32>::max()) {
+        throw Exception(objectName() + QStringLiteral(" cannot store file: ") + m_fileName
+                        + QStringLiteral(" (file is larger than 2 GiB)"));
+    }
+    if (m_compress) {
+        TCompressStream().PackStream(file, stream, size);
+    } else {
+        writeInt32(stream, qint32(size));
+        copyExact(file, stream, size);
+    }
+}
+
+void TFileSource::defineProperties(Hoverlux::PropertyFiler &filer)
+{
+    filer.defineBinaryProperty(
+        QStringLiteral("FileData"), [this](QIODevice &stream) { ReadFileData(stream); },
+        [this](QIODevice &stream) { WriteFileData(stream); }, m_store);
+}
+
+// ---------------------------------------------------------------- TCompressStream
+
+TCompressStream::TCompressStream()
+    : Signature(QByteArrayLiteral("PMCS10"))
+    , m_piece(new char[kMaxBlock])
+    , m_payload(new char[kMaxBlock])
+{
+}
+
+TCompressStream::~TCompressStream() = default;
+
+void TCompressStream::PackStream(QIODevice &source, QIODevice &dest, qint64 count)
+{
+    writeExact(dest, Signature.constData(), Signature.size());
+    const qint64 totalAt = dest.pos();
+    writeInt32(dest, 0);
+
+    DeflateStream deflater;
+    qint64 total = 0;
+    while (count > 0) {
+        const qint64 n = source.read(m_piece.get(), std::min<qint64>(count, kMaxPiece));
+        if (n <= 0)
+            readError();
+
+        // Deflated only when that is shorter than the piece itself.
+        deflateReset(&deflater.z);
+        deflater.z.next_in = reinterpret_cast<Bytef *>(m_piece.get());
+        deflater.z.avail_in = uInt(n);
+        deflater.z.next_out = reinterpret_cast<Bytef *>(m_payload.get() + 1);
+        deflater.z.avail_out = uInt(n - 1);
+        const bool deflated = deflate(&deflater.z, Z_FINISH) == Z_STREAM_END;
+        qint64 payloadSize = 0;
+        if (deflated) {
+            m_payload[0] = kDeflatedPiece;
+            payloadSize = 1 + qint64(deflater.z.total_out);
+        } else {
+            m_payload[0] = kStoredPiece;
+            std::memcpy(m_payload.get() + 1, m_piece.get(), size_t(n));
+            payloadSize = 1 + n;
+        }
+
+        writeInt32(dest, qint32(payloadSize));
+        writeExact(dest, m_payload.get(), payloadSize);
+        total += payloadSize + 4;
+        if (total > std::numeric_limits<qint32>::max())
+            writeError();
+        count -= n;
+    }
+
+    const qint64 end = dest.pos();
+    if (!dest.seek(totalAt))
+        writeError();
+    writeInt32(dest, qint32(total));
+    if (!dest.seek(end))
+        writeError();
+}
+
+void TCompressStream::UnpackStream(QIODevice &source, QIODevice &dest)
+{
+    char signature[6];
+    readExact(source, signature, sizeof signature);
+    if (QByteArray(signature, sizeof signature) != Signature)
+        throw Exception(QStringLiteral("Wrong file type"));
+
+    qint64 total = readInt32(source);
+    InflateStream inflater;
+    while (total > 0) {
+        const qint32 payloadSize = readInt32(source);
+        // A block must fit the work area and lie within the announced total.
+        if (payloadSize < 1 || payloadSize > kMaxBlock || qint64(payloadSize) + 4 > total)
+            readError();
+        readExact(source, m_payload.get(), payloadSize);
+
+        if (m_payload[0] == kStoredPiece) {
+            writeExact(dest, m_payload.get() + 1, payloadSize - 1);
+        } else if (m_payload[0] == kDeflatedPiece) {
+            inflateReset(&inflater.z);
+            inflater.z.next_in = reinterpret_cast<Bytef *>(m_payload.get() + 1);
+            inflater.z.avail_in = uInt(payloadSize - 1);
+            inflater.z.next_out = reinterpret_cast<Bytef *>(m_piece.get());
+            inflater.z.avail_out = uInt(kMaxBlock);
+            // The payload must be one whole zlib stream, nothing after it, and
+            // decode to a piece that fits the work area.
+            if (inflate(&inflater.z, Z_FINISH) != Z_STREAM_END || inflater.z.avail_in != 0)
+                readError();
+            writeExact(dest, m_piece.get(), qint64(inflater.z.total_out));
+        } else {
+            readError();
+        }
+        total -= qint64(payloadSize) + 4;
+    }
+}

@@ -1,0 +1,44 @@
+#include "Unit2.h"
+
+#include "ui_Unit2.h"
+
+#include "Application.h"
+#include "Unit5.h"
+
+TForm2 *Form2 = nullptr;
+
+using Hoverlux::Application::guard;
+
+TForm2::TForm2(QWidget *parent)
+    : TForm(parent)
+    , ui(std::make_unique<Ui::TForm2>())
+{
+    setWindowTitle(QStringLiteral("Code"));
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPointSize(8);
+    setFont(formFont);
+    // No title-bar buttons: OK is the only way out.
+    setBorderIcons(0);
+    setClientSize(492, 284);
+    ui->setupUi(client());
+    // The one-line labels fit their text in whatever font stands in for the
+    // one asked for.
+    ui->Label1->adjustSize();
+    ui->Label2->adjustSize();
+    connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::FlatButton1Click()
+{
+    if (TForm *main = Hoverlux::Application::mainForm())
+        main->setEnabled(true);
+    ui->FlatMemo1->clear();
+    ui->FlatMemo2->clear();
+    Close();
+    if (Form5) {
+        Form5->setEnabled(true);
+        Form5->Close();
+    }
+}

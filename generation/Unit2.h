@@ -1,0 +1,25 @@
+#pragma once
+
+#include "TForm.h"
+
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+
+// The code window: the lines to paste into the page. Only its OK closes it.
+class TForm2 : public TForm
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm2)
+
+public:
+    explicit TForm2(QWidget *parent = nullptr);
+    ~TForm2() override;
+
+    std::unique_ptr<Ui::TForm2> ui;
+    void FlatButton1Click();
+};
+
+extern TForm2 *Form2;

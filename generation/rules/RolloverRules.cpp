@@ -1,0 +1,191 @@
+#include "RolloverRules.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Hoverlux {
+
+namespace {
+
+constexpr qsizetype maxFileNameLength = 255;
+
+RolloverMode modeOrRefuse(const RolloverSettings &settings)
+{
+    const std::optional<RolloverMode> mode = rolloverMode(settings);
+    if (!mode)
+        throw Exception(QString(chooseImagesFirstMessage));
+    return *mode;
+}
+
+// ` onmouseover="buttondown('NAME')"` and its kin.
+QString eventAttribute(const QString &attribute, const QString &function, const QString &name)
+{
+    return u' ' + attribute + u"=\""_s + function + u"('"_s + name + u"')\""_s;
+}
+
+QString mouseOver(const QString &name)
+{
+    return eventAttribute(u"onmouseover"_s, u"buttondown"_s, name);
+}
+
+QString mouseOut(const QString &name)
+{
+    return eventAttribute(u"onmouseout"_s, u"buttonup"_s, name);
+}
+
+QString mouseDown(const QString &name)
+{
+    return eventAttribute(u"onmousedown"_s, u"buttonclick"_s, name);
+}
+
+// The event attributes up to and after the point where the code window splits
+// a link element: everything from onmouseout on.
+QString eventsBeforeSplit(RolloverMode mode, const QString &name)
+{
+    return mode == RolloverMode::LinkedOnClick ? QString() : mouseOver(name);
+}
+
+QString eventsAfterSplit(RolloverMode mode, const QString &name)
+{
+    QString events = mouseOut(name);
+    if (mode == RolloverMode::LinkedSecondaryOnClick || mode == RolloverMode::LinkedOnClick)
+        events += mouseDown(name);
+    return events;
+}
+
+QString linkOpening(const RolloverSettings &settings)
+{
+    return u"<a href=\""_s + settings.url + u"\" target=\""_s + settings.target + u'"';
+}
+
+// The code window's image element up to its name attribute, without the
+// closing quote of the last value.
+QString codeImageStart(const RolloverSettings &settings, const AppearanceSettings &appearance)
+{
+    QString line = u"<img src=\""_s + pictureFileName(settings.upPath) + u"\" align=\""_s + appearance.alignment
+        + u"\" border=\""_s + appearance.border + u"\" vspace=\""_s + appearance.vSpace + u"\" hspace=\""_s
+        + appearance.hSpace;
+    if (appearance.altEnabled)
+        line += u"\" alt=\""_s + appearance.alt;
+    line += u"\" name=\""_s + settings.imageName + u'"';
+    return line;
+}
+
+} // namespace
+
+bool generationRefused(const RolloverSettings &settings)
+{
+    return !settings.secondImage && !settings.onClickImage;
+}
+
+std::optional<RolloverMode> rolloverMode(const RolloverSettings &settings)
+{
+    if (generationRefused(settings))
+        return std::nullopt;
+    if (!settings.linkToUrl)
+        return settings.onClickImage ? RolloverMode::UnlinkedOnClick : RolloverMode::UnlinkedSecondary;
+    if (settings.secondImage && settings.onClickImage)
+        return RolloverMode::LinkedSecondaryOnClick;
+    return settings.secondImage ? RolloverMode::LinkedSecondary : RolloverMode::LinkedOnClick;
+}
+
+QString pictureFileName(const QString &path)
+{
+    const qsizetype separator = std::max({path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'), path.lastIndexOf(u':')});
+    const QString name = path.mid(separator + 1);
+
+    // Count code points, not UTF-16 units, so that a surrogate pair is kept
+    // or dropped whole.
+    qsizetype end = 0;
+    for (qsizetype characters = 0; end < name.size() && characters < maxFileNameLength; ++characters) {
+        const bool pair = name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return name.left(end);
+}
+
+QStringList imageObjectBlock(const RolloverSettings &settings)
+{
+    const QString &name = settings.imageName;
+    return {
+        u"if (document.images) {"_s,
+        name + u"up=new Image();"_s,
+        name + u"up.src=\""_s + pictureFileName(settings.upPath) + u"\";"_s,
+        name + u"down=new Image();"_s,
+        name + u"down.src=\""_s + pictureFileName(settings.downPath) + u"\";"_s,
+        name + u"click=new Image();"_s,
+        name + u"click.src=\""_s + pictureFileName(settings.clickPath) + u"\";"_s,
+        u"}"_s,
+    };
+}
+
+QStringList previewBodyLines(const RolloverSettings &settings, const QString &border)
+{
+    const RolloverMode mode = modeOrRefuse(settings);
+    const QString &name = settings.imageName;
+    const QString imageStart = u"<img src=\""_s + pictureFileName(settings.upPath) + u"\" name=\""_s + name + u'"';
+
+    if (mode == RolloverMode::UnlinkedOnClick)
+        return {};
+    if (mode == RolloverMode::UnlinkedSecondary)
+        return {imageStart + mouseOver(name) + mouseOut(name) + u" border=\""_s + border + u"\">"_s};
+
+    // The preview keeps the link element on one line in every linked mode.
+    return {
+        linkOpening(settings) + eventsBeforeSplit(mode, name) + eventsAfterSplit(mode, name) + u'>',
+        imageStart + u" border=\""_s + border + u"\"></a>"_s,
+    };
+}
+
+QStringList previewPageLines(const RolloverSettings &settings, const QString &border)
+{
+    QStringList lines{
+        u"<HTML>"_s,
+        u"<HEAD>"_s,
+        u"<script src=\""_s + previewScriptFileName + u"\" language=\"JavaScript\"></script>"_s,
+        u"<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">"_s,
+        u"<!--"_s,
+    };
+    lines += imageObjectBlock(settings);
+    lines += QStringList{
+        u"// -->"_s,
+        u"</SCRIPT>"_s,
+        u"</HEAD>"_s,
+        u"<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"_s,
+    };
+    lines += previewBodyLines(settings, border);
+    lines += u"</body></html>"_s;
+    return lines;
+}
+
+QString codeHeadLine()
+{
+    return u"<script src=\""_s + codeScriptFileName + u"\" language=\"JavaScript\"></script>"_s;
+}
+
+QStringList codeBodyLines(const RolloverSettings &settings, const AppearanceSettings &appearance)
+{
+    const RolloverMode mode = modeOrRefuse(settings);
+    const QString &name = settings.imageName;
+
+    if (mode == RolloverMode::UnlinkedOnClick)
+        return {};
+    if (mode == RolloverMode::UnlinkedSecondary)
+        return {codeImageStart(settings, appearance) + mouseOver(name) + mouseOut(name) + u'>'};
+
+    const QString imageLine = codeImageStart(settings, appearance) + u"></a>"_s;
+    if (mode == RolloverMode::LinkedSecondary)
+        return {linkOpening(settings) + mouseOver(name) + mouseOut(name) + u'>', imageLine};
+
+    // With the on-click picture the link element breaks before onmouseout.
+    return {
+        linkOpening(settings) + eventsBeforeSplit(mode, name),
+        eventsAfterSplit(mode, name) + u'>',
+        imageLine,
+    };
+}
+
+} // namespace Hoverlux

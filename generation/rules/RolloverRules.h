@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QLatin1StringView>
+
+#include <optional>
+
+namespace Hoverlux {
+
+// The rollover settings as the main window's controls show them when Preview,
+// Get code or Save runs. Values are taken as they are: no trimming, no
+// escaping, no validation.
+struct RolloverSettings
+{
+    QString imageName;         // imagename
+    QString upPath;            // buttonup's FileName
+    QString downPath;          // buttondown's FileName
+    QString clickPath;         // buttonclick's FileName ("None" until chosen)
+    bool secondImage = false;  // secondimagecheck
+    bool onClickImage = false; // onclickimagecheck
+    bool linkToUrl = false;    // linktourl
+    QString url;               // url
+    QString target;            // frameselect's text
+};
+
+// The appearance settings: the displayed texts of the image appearance
+// dialog's controls, never numbers parsed from them.
+struct AppearanceSettings
+{
+    QString hSpace;          // HSpaceValue
+    QString vSpace;          // VSpaceValue
+    QString border;          // BorderValue
+    QString alignment;       // AlignmentValue, empty while no item is selected
+    bool altEnabled = false; // SetAltCheck
+    QString alt;             // AltTag, used only while altEnabled
+};
+
+enum class RolloverMode {
+    LinkedSecondaryOnClick,
+    LinkedSecondary,
+    LinkedOnClick,
+    UnlinkedSecondary,
+    UnlinkedOnClick, // never reached from the main window; gives no body markup
+};
+
+// Shown in a plain message box by the callers when generation is refused.
+inline constexpr QLatin1StringView chooseImagesFirstMessage{"Choose images first"};
+
+inline constexpr QLatin1StringView previewPageFileName{"tmphtm.htm"};
+inline constexpr QLatin1StringView previewScriptFileName{"rlskt.js"};
+// The script name that the code window's head line includes.
+inline constexpr QLatin1StringView codeScriptFileName{"yourscript.js"};
+
+// True when neither the secondary nor the on-click picture is switched on.
+bool generationRefused(const RolloverSettings &settings);
+
+// The mode the three switches select, or nothing when generation is refused.
+std::optional<RolloverMode> rolloverMode(const RolloverSettings &settings);
+
+// The part of a picture path after its last "/", "\" or ":" (the whole path
+// when it holds none), cut to its first 255 characters (code points, so a
+// character is never split). "None", the path of a picture never chosen,
+// stays "None".
+QString pictureFileName(const QString &path);
+
+// The eight lines that declare the image objects NAMEup, NAMEdown and
+// NAMEclick, all three whatever the mode.
+QStringList imageObjectBlock(const RolloverSettings &settings);
+
+// The preview page's body markup of the mode: two lines when linked, one when
+// unlinked with the secondary picture, none when unlinked with on-click.
+// Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
+QStringList previewBodyLines(const RolloverSettings &settings, const QString &border);
+
+// Every line of the preview page, from <HTML> to </body></html>.
+// Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
+QStringList previewPageLines(const RolloverSettings &settings, const QString &border);
+
+// The line the code window shows for the page head.
+QString codeHeadLine();
+
+// The code window's body lines of the mode, one memo line each.
+// Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
+QStringList codeBodyLines(const RolloverSettings &settings, const AppearanceSettings &appearance);
+
+} // namespace Hoverlux

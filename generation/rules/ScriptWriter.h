@@ -1,0 +1,24 @@
+#pragma once
+
+#include "RolloverRules.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Hoverlux {
+
+// What the saved script file holds: the rollover script's bytes, CR LF, then
+// the image-object block as the preview page writes it, every line ending in
+// CR LF; led by a UTF-8 byte order mark only when a value goes beyond ASCII
+// (see browserText).
+QByteArray savedScriptContent(const QByteArray &script, const RolloverSettings &settings);
+
+// Saves the rollover script read from scriptPath together with the settings'
+// image objects as fileName. The file is replaced atomically: after any
+// failure an earlier file of that name is whole and untouched and no partial
+// file is left. Throws Hoverlux::Exception naming the file and the system's
+// reason on failure, with a message of its own when the script file is
+// missing, and with chooseImagesFirstMessage when refused.
+void writeSavedScript(const RolloverSettings &settings, const QString &scriptPath, const QString &fileName);
+
+} // namespace Hoverlux

@@ -1,0 +1,145 @@
+#!/bin/bash
+# Runs the real Hoverlux executable as a user would and checks what it leaves
+# behind: the stored script's temporary file on start and after every orderly
+# end, and what the desktop is asked to open by Preview.
+set -u
+
+exe=$(readlink -f "$1")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+script=$source_dir/resources/rollscript.js
+work=$(mktemp -d)
+failures=0
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+private=$TMPDIR/hoverlux-$(id -u)
+
+temp_scripts() { find "$private" -maxdepth 1 -name '~fs*.js' 2>/dev/null; }
+
+# Starts the program in the background and waits until its script file exists.
+start_app() {
+    "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 100); do
+        [ -n "$(temp_scripts)" ] && return 0
+        sleep 0.1
+    done
+    fail "no temporary script file appeared for: $*"
+    cat "$work/app.log"
+    return 1
+}
+
+# Waits for the program to end and checks its exit code and leftovers.
+expect_clean_end() {
+    local what=$1 rc=0
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        fail "$what: still running"
+        kill -KILL "$app_pid"
+    fi
+    wait "$app_pid"
+    rc=$?
+    app_pid=""
+    [ "$rc" -eq 0 ] && pass "$what: exit code 0" || fail "$what: exit code $rc"
+    [ -z "$(temp_scripts)" ] && pass "$what: temporary script removed" || fail "$what: left $(temp_scripts)"
+}
+
+# --- start-up and signals, without a display -----------------------------
+for signal in TERM INT HUP; do
+    if start_app env QT_QPA_PLATFORM=offscreen "$exe"; then
+        files=$(temp_scripts)
+        if [ "$(echo "$files" | wc -l)" -eq 1 ] && cmp -s "$files" "$script"; then
+            pass "SIG$signal run: one temporary script holding the script byte for byte"
+        else
+            fail "SIG$signal run: temporary scripts: $files"
+        fi
+        perm=$(stat -c %a "$private")
+        [ "$perm" = 700 ] && pass "private folder is owner-only" || fail "private folder mode $perm"
+        kill "-$signal" "$app_pid"
+        expect_clean_end "SIG$signal"
+    fi
+done
+
+# --- a real display -------------------------------------------------------
+for n in $(seq 91 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+export DISPLAY=$display
+unset QT_QPA_PLATFORM
+
+main_window() { xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1; }
+
+# A recording "open" first on PATH stands for the desktop's browser.
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<REC
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/opened.log"
+REC
+chmod +x "$work/bin/xdg-open"
+
+# The program lives in a folder with capitals and a blank, as installed
+# programs may; the sample pictures must still be found.
+app_dir="$work/My Tools/Hoverlux"
+mkdir -p "$app_dir"
+cp "$exe" "$app_dir/"
+cp -r "$(dirname "$exe")/samples" "$(dirname "$exe")/help.html" "$app_dir/"
+
+if start_app env PATH="$work/bin:$PATH" "$app_dir/hoverlux"; then
+    wid=$(main_window)
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    menu_height=$((HEIGHT - 266))
+    # Preview: 103, 237, 79 x 25 in the client area below the menu bar.
+    xdotool mousemove --window "$wid" 142 $((menu_height + 249)) click 1
+    for _ in $(seq 50); do [ -s "$work/opened.log" ] && break; sleep 0.1; done
+    opened=$(cat "$work/opened.log" 2>/dev/null)
+    page=$private/tmphtm.htm
+    if [ "$opened" = "$page" ] || [ "$opened" = "file://$page" ]; then
+        pass "Preview asked the desktop to open exactly the page it wrote"
+    else
+        fail "Preview opened '$opened', expected $page"
+    fi
+    grep -q '<img src="s1down.gif" name="Hoverlux1" border="0"></a>' "$page" \
+        && pass "the page shows the primary sample" || fail "page content: $(cat "$page")"
+    cmp -s "$private/s1down.gif" "$app_dir/samples/s1down.gif" \
+        && cmp -s "$private/s1up.gif" "$app_dir/samples/s1up.gif" \
+        && pass "samples found from a folder with capitals" || fail "sample pictures were not copied"
+    cmp -s "$private/rlskt.js" "$script" && pass "rlskt.js is the script" || fail "rlskt.js differs"
+
+    # Closing the main window from the keyboard ends the program.
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key --clearmodifiers alt+F4
+    expect_clean_end "closing the main window"
+fi
+
+if start_app "$exe"; then
+    wid=$(main_window)
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    import -window root "$work/shot.png" 2>/dev/null
+    # "Exit" is the third command on the menu bar.
+    xdotool mousemove --window "$wid" "${HOVERLUX_EXIT_X:-84}" 10 click 1
+    expect_clean_end "Exit on the menu bar"
+fi
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,420 @@
+#include "Exception.h"
+#include "PreviewWriter.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Hoverlux;
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(Hoverlux::RolloverSettings)
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+QString failureMessage(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return u"no error"_s;
+}
+
+// Runs action with an ordinary user's rights and returns the message it
+// failed with. As root, permission bits stop nothing, so the action then runs
+// in a child process that has given up root; nullopt when that is impossible.
+std::optional<QString> failureAsOrdinaryUser(const std::function<void()> &action)
+{
+    if (::geteuid() != 0)
+        return failureMessage(action);
+
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        ::close(channel[0]);
+        const gid_t nogroup = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
+            ::_exit(77);
+        const QByteArray message = failureMessage(action).toUtf8();
+        const ssize_t written = ::write(channel[1], message.constData(), static_cast<size_t>(message.size()));
+        ::_exit(written == message.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        message.append(buffer, got);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(message);
+}
+
+// Caps the size of files this process may write, which stops writes for root
+// too. Writes past the cap fail with EFBIG once SIGXFSZ is ignored.
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit capped = m_previous;
+        capped.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~FileSizeCap()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    Q_DISABLE_COPY_MOVE(FileSizeCap)
+
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+const QByteArray pageHead = QByteArrayLiteral(
+    "<HTML>\r\n"
+    "<HEAD>\r\n"
+    "<script src=\"rlskt.js\" language=\"JavaScript\"></script>\r\n"
+    "<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">\r\n"
+    "<!--\r\n"
+    "if (document.images) {\r\n"
+    "Hoverlux1up=new Image();\r\n"
+    "Hoverlux1up.src=\"off.gif\";\r\n"
+    "Hoverlux1down=new Image();\r\n"
+    "Hoverlux1down.src=\"on.gif\";\r\n"
+    "Hoverlux1click=new Image();\r\n"
+    "Hoverlux1click.src=\"press.gif\";\r\n"
+    "}\r\n"
+    "// -->\r\n"
+    "</SCRIPT>\r\n"
+    "</HEAD>\r\n"
+    "<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">\r\n");
+const QByteArray pageEnd = QByteArrayLiteral("</body></html>\r\n");
+
+} // namespace
+
+class TestPreviewWriter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void pageIsWrittenByteForByte_data();
+    void pageIsWrittenByteForByte();
+    void secondPreviewRewritesPageButKeepsEarlierCopy();
+    void scriptIsCopiedOnlyOnce();
+    void missingSourcesAreSkippedSilently();
+    void refusedPreviewTouchesNoFile();
+
+    void unwritableFolderReportsAccessDeniedAndCopiesNothing();
+    void failedWriteKeepsEarlierPageAndCopiesNothing();
+    void linkAtPageIsReplacedNotFollowed_data();
+    void linkAtPageIsReplacedNotFollowed();
+    void linkAtCopyDestinationIsNotFollowed();
+
+    void namesBeyondAsciiLeadWithByteOrderMark();
+
+    void ioErrorTextNamesTheFailure_data();
+    void ioErrorTextNamesTheFailure();
+
+private:
+    RolloverSettings settings(bool linkToUrl, bool secondImage, bool onClickImage) const;
+    QString preview(const RolloverSettings &settings) const;
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_temp;     // the folder the preview writes into, with its "/"
+    QString m_pictures; // where the chosen pictures lie
+    QString m_script;   // the rollover script's temporary file
+};
+
+void TestPreviewWriter::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir(m_root->path()).mkdir(u"temp"_s));
+    QVERIFY(QDir(m_root->path()).mkdir(u"pics"_s));
+    m_temp = m_root->filePath(u"temp/"_s);
+    m_pictures = m_root->filePath(u"pics/"_s);
+    m_script = m_root->filePath(u"script.js"_s);
+    writeFile(m_pictures + u"off.gif"_s, "UP");
+    writeFile(m_pictures + u"on.gif"_s, "DOWN");
+    writeFile(m_pictures + u"press.gif"_s, "CLICK");
+    writeFile(m_script, "SCRIPT");
+}
+
+RolloverSettings TestPreviewWriter::settings(bool linkToUrl, bool secondImage, bool onClickImage) const
+{
+    RolloverSettings settings;
+    settings.imageName = u"Hoverlux1"_s;
+    settings.upPath = m_pictures + u"off.gif"_s;
+    settings.downPath = m_pictures + u"on.gif"_s;
+    settings.clickPath = m_pictures + u"press.gif"_s;
+    settings.linkToUrl = linkToUrl;
+    settings.secondImage = secondImage;
+    settings.onClickImage = onClickImage;
+    settings.url = u"next.htm"_s;
+    settings.target = u"_self"_s;
+    return settings;
+}
+
+QString TestPreviewWriter::preview(const RolloverSettings &settings) const
+{
+    return writePreview(settings, u"0"_s, m_temp, m_script);
+}
+
+void TestPreviewWriter::pageIsWrittenByteForByte_data()
+{
+    QTest::addColumn<bool>("linkToUrl");
+    QTest::addColumn<bool>("secondImage");
+    QTest::addColumn<bool>("onClickImage");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("linked, secondary and on-click") << true << true << true << QByteArrayLiteral(
+        "<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
+        "onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">\r\n"
+        "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
+    QTest::newRow("linked, secondary") << true << true << false << QByteArrayLiteral(
+        "<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
+        "onmouseout=\"buttonup('Hoverlux1')\">\r\n"
+        "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
+    QTest::newRow("linked, on-click") << true << false << true << QByteArrayLiteral(
+        "<a href=\"next.htm\" target=\"_self\" onmouseout=\"buttonup('Hoverlux1')\" "
+        "onmousedown=\"buttonclick('Hoverlux1')\">\r\n"
+        "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
+    QTest::newRow("unlinked, secondary") << false << true << false << QByteArrayLiteral(
+        "<img src=\"off.gif\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" "
+        "onmouseout=\"buttonup('Hoverlux1')\" border=\"0\">\r\n");
+    QTest::newRow("unlinked, on-click") << false << false << true << QByteArray();
+}
+
+void TestPreviewWriter::pageIsWrittenByteForByte()
+{
+    QFETCH(bool, linkToUrl);
+    QFETCH(bool, secondImage);
+    QFETCH(bool, onClickImage);
+    QFETCH(QByteArray, body);
+
+    const QString page = preview(settings(linkToUrl, secondImage, onClickImage));
+
+    QCOMPARE(page, m_temp + u"tmphtm.htm"_s);
+    QCOMPARE(readAll(page), pageHead + body + pageEnd);
+    // The script and all three pictures travel along, whatever the mode.
+    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+    QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
+    QCOMPARE(readAll(m_temp + u"on.gif"_s), "DOWN");
+    QCOMPARE(readAll(m_temp + u"press.gif"_s), "CLICK");
+}
+
+void TestPreviewWriter::secondPreviewRewritesPageButKeepsEarlierCopy()
+{
+    preview(settings(true, true, false));
+
+    QVERIFY(QDir(m_root->path()).mkdir(u"other"_s));
+    const QString otherUp = m_root->filePath(u"other/off.gif"_s);
+    writeFile(otherUp, "OTHER UP");
+    RolloverSettings second = settings(false, true, false);
+    second.imageName = u"Second"_s;
+    second.upPath = otherUp;
+    preview(second);
+
+    const QByteArray page = readAll(m_temp + u"tmphtm.htm"_s);
+    QVERIFY(page.contains("Secondup.src=\"off.gif\";\r\n"));
+    QVERIFY(!page.contains("Hoverlux1"));
+    QVERIFY(page.endsWith("onmouseout=\"buttonup('Second')\" border=\"0\">\r\n</body></html>\r\n"));
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
+}
+
+void TestPreviewWriter::scriptIsCopiedOnlyOnce()
+{
+    preview(settings(true, true, false));
+    writeFile(m_script, "CHANGED SCRIPT");
+    preview(settings(true, true, false));
+    QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
+
+    // A copy left by an earlier run serves when the script's file has gone.
+    QVERIFY(QFile::remove(m_script));
+    preview(settings(true, true, false));
+    QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
+}
+
+void TestPreviewWriter::missingSourcesAreSkippedSilently()
+{
+    RolloverSettings missing = settings(true, true, false);
+    missing.downPath = m_pictures + u"gone.gif"_s;
+    missing.clickPath = u"None"_s;
+
+    // The stored script reports an empty name once its file is gone.
+    const QString page = writePreview(missing, u"0"_s, m_temp, QString());
+
+    QVERIFY(readAll(page).contains("Hoverlux1click.src=\"None\";\r\n"));
+    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"tmphtm.htm"_s}));
+}
+
+void TestPreviewWriter::refusedPreviewTouchesNoFile()
+{
+    QCOMPARE(failureMessage([&] { preview(settings(true, false, false)); }), u"Choose images first"_s);
+    QCOMPARE(entries(m_temp), QStringList());
+}
+
+void TestPreviewWriter::unwritableFolderReportsAccessDeniedAndCopiesNothing()
+{
+    // Readable by the unprivileged child as well, but writable by nobody.
+    QVERIFY(QFile::setPermissions(m_root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+
+    const std::optional<QString> message = failureAsOrdinaryUser([&] { preview(settings(true, true, true)); });
+    QVERIFY(QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (!message)
+        QSKIP("Running as root and unable to give up root rights for the permission check");
+
+    QCOMPARE(*message, u"File access denied"_s);
+    QCOMPARE(entries(m_temp), QStringList());
+}
+
+void TestPreviewWriter::failedWriteKeepsEarlierPageAndCopiesNothing()
+{
+    writeFile(m_temp + u"tmphtm.htm"_s, "EARLIER");
+
+    // The page is far longer than the cap; the script and pictures are not,
+    // so a copy attempted after the failure would land.
+    QString message;
+    {
+        FileSizeCap cap(64);
+        QVERIFY(cap.active());
+        message = failureMessage([&] { preview(settings(true, true, true)); });
+    }
+
+    QCOMPARE(message, u"I/O error %1"_s.arg(EFBIG));
+    QCOMPARE(entries(m_temp), QStringList{u"tmphtm.htm"_s});
+    QCOMPARE(readAll(m_temp + u"tmphtm.htm"_s), "EARLIER");
+}
+
+void TestPreviewWriter::linkAtPageIsReplacedNotFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to an existing file") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestPreviewWriter::linkAtPageIsReplacedNotFollowed()
+{
+    QFETCH(bool, targetExists);
+
+    const QString victim = m_root->filePath(u"victim.txt"_s);
+    if (targetExists)
+        writeFile(victim, "VICTIM");
+    QVERIFY(QFile::link(victim, m_temp + u"tmphtm.htm"_s));
+
+    const QString page = preview(settings(true, true, false));
+
+    QVERIFY(!QFileInfo(page).isSymLink());
+    QVERIFY(readAll(page).startsWith(pageHead));
+    if (targetExists)
+        QCOMPARE(readAll(victim), "VICTIM");
+    else
+        QVERIFY(!QFile::exists(victim));
+}
+
+void TestPreviewWriter::linkAtCopyDestinationIsNotFollowed()
+{
+    const QString victim = m_root->filePath(u"victim.gif"_s);
+    QVERIFY(QFile::link(victim, m_temp + u"on.gif"_s));
+    QVERIFY(QFile::link(m_root->filePath(u"victim.js"_s), m_temp + u"rlskt.js"_s));
+
+    preview(settings(true, true, false));
+
+    QVERIFY(!QFile::exists(victim));
+    QVERIFY(!QFile::exists(m_root->filePath(u"victim.js"_s)));
+    QVERIFY(QFileInfo(m_temp + u"on.gif"_s).isSymLink());
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
+}
+
+void TestPreviewWriter::namesBeyondAsciiLeadWithByteOrderMark()
+{
+    const QString name = u"Grüße Bild.GIF"_s;
+    writeFile(m_pictures + name, "UMLAUT");
+    RolloverSettings settings = this->settings(true, true, false);
+    settings.upPath = m_pictures + name;
+
+    const QByteArray page = readAll(preview(settings));
+
+    QVERIFY(page.startsWith("\xEF\xBB\xBF<HTML>\r\n"));
+    QCOMPARE(page.count("\xEF\xBB\xBF"), 1);
+    QVERIFY(page.contains("<img src=\"Gr\xC3\xBC\xC3\x9F" "e Bild.GIF\" name=\"Hoverlux1\""));
+    QCOMPARE(readAll(m_temp + name), "UMLAUT");
+    // The plain ASCII pages of pageIsWrittenByteForByte start with "<HTML>".
+}
+
+void TestPreviewWriter::ioErrorTextNamesTheFailure_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("EACCES") << EACCES << u"File access denied"_s;
+    QTest::newRow("EPERM") << EPERM << u"File access denied"_s;
+    QTest::newRow("EROFS") << EROFS << u"File access denied"_s;
+    QTest::newRow("ENOSPC") << ENOSPC << u"Disk full"_s;
+    QTest::newRow("EDQUOT") << EDQUOT << u"Disk full"_s;
+    QTest::newRow("EIO") << EIO << u"I/O error %1"_s.arg(EIO);
+    QTest::newRow("ENOTDIR") << ENOTDIR << u"I/O error %1"_s.arg(ENOTDIR);
+}
+
+void TestPreviewWriter::ioErrorTextNamesTheFailure()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(ioErrorText(code), text);
+}
+
+QTEST_GUILESS_MAIN(TestPreviewWriter)
+#include "tst_previewwriter.moc"

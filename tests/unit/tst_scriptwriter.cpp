@@ -1,0 +1,301 @@
+#include "Exception.h"
+#include "ScriptWriter.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Hoverlux;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+QString failureMessage(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return u"no error"_s;
+}
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Runs action with an ordinary user's rights and returns the message it
+// failed with. As root, permission bits stop nothing, so the action then runs
+// in a child process that has given up root; nullopt when that is impossible.
+std::optional<QString> failureAsOrdinaryUser(const std::function<void()> &action)
+{
+    if (::geteuid() != 0)
+        return failureMessage(action);
+
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        ::close(channel[0]);
+        const gid_t nogroup = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
+            ::_exit(77);
+        const QByteArray message = failureMessage(action).toUtf8();
+        const ssize_t written = ::write(channel[1], message.constData(), static_cast<size_t>(message.size()));
+        ::_exit(written == message.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        message.append(buffer, got);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(message);
+}
+
+// Caps the size of files this process may write, which stops writes for root
+// too. Writes past the cap fail with EFBIG once SIGXFSZ is ignored.
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit capped = m_previous;
+        capped.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~FileSizeCap()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    Q_DISABLE_COPY_MOVE(FileSizeCap)
+
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+// A script of the real one's shape: CR LF between lines, none after the last.
+const QByteArray script = QByteArrayLiteral("  function buttonup ( buttonname )\r\n  {\r\n  }");
+
+const QByteArray savedBytes = script + QByteArrayLiteral(
+    "\r\n"
+    "if (document.images) {\r\n"
+    "Hoverlux1up=new Image();\r\n"
+    "Hoverlux1up.src=\"off.gif\";\r\n"
+    "Hoverlux1down=new Image();\r\n"
+    "Hoverlux1down.src=\"on.gif\";\r\n"
+    "Hoverlux1click=new Image();\r\n"
+    "Hoverlux1click.src=\"None\";\r\n"
+    "}\r\n");
+
+} // namespace
+
+class TestScriptWriter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void savedFileIsScriptThenImageObjects();
+    void existingFileIsReplacedWhole();
+    void namesBeyondAsciiLeadWithByteOrderMark();
+    void refusedSaveWritesNothing();
+
+    void missingScriptFailsClearly_data();
+    void missingScriptFailsClearly();
+    void unwritableFolderLeavesExistingFileUnchanged();
+    void failedWriteLeavesExistingFileUnchanged();
+    void folderThatIsAFileFails();
+
+private:
+    RolloverSettings settings() const;
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_script; // the rollover script's temporary file
+    QString m_folder; // where the user saves
+    QString m_saved;  // the file the user names
+};
+
+void TestScriptWriter::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir(m_root->path()).mkdir(u"site"_s));
+    m_script = m_root->filePath(u"script.js"_s);
+    m_folder = m_root->filePath(u"site"_s);
+    m_saved = m_root->filePath(u"site/yourscript.js"_s);
+    writeFile(m_script, script);
+}
+
+RolloverSettings TestScriptWriter::settings() const
+{
+    RolloverSettings settings;
+    settings.imageName = u"Hoverlux1"_s;
+    settings.upPath = uR"(C:\pics\off.gif)"_s;
+    settings.downPath = u"/home/ann/pics/on.gif"_s;
+    settings.clickPath = u"None"_s;
+    settings.linkToUrl = true;
+    settings.secondImage = true;
+    settings.url = u"next.htm"_s;
+    settings.target = u"_self"_s;
+    return settings;
+}
+
+void TestScriptWriter::savedFileIsScriptThenImageObjects()
+{
+    writeSavedScript(settings(), m_script, m_saved);
+    QCOMPARE(readAll(m_saved), savedBytes);
+    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+}
+
+void TestScriptWriter::existingFileIsReplacedWhole()
+{
+    writeFile(m_saved, QByteArray(4000, 'x'));
+    writeSavedScript(settings(), m_script, m_saved);
+    QCOMPARE(readAll(m_saved), savedBytes);
+    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+}
+
+void TestScriptWriter::namesBeyondAsciiLeadWithByteOrderMark()
+{
+    RolloverSettings settings = this->settings();
+    settings.upPath = u"/bilder/Grüße.png"_s;
+    writeSavedScript(settings, m_script, m_saved);
+
+    QByteArray expected = savedBytes;
+    expected.replace("Hoverlux1up.src=\"off.gif\";", "Hoverlux1up.src=\"Gr\xC3\xBC\xC3\x9F" "e.png\";");
+    QCOMPARE(readAll(m_saved), "\xEF\xBB\xBF" + expected);
+}
+
+void TestScriptWriter::refusedSaveWritesNothing()
+{
+    RolloverSettings settings = this->settings();
+    settings.secondImage = false;
+    QCOMPARE(failureMessage([&] { writeSavedScript(settings, m_script, m_saved); }), u"Choose images first"_s);
+    QCOMPARE(entries(m_folder), QStringList());
+}
+
+void TestScriptWriter::missingScriptFailsClearly_data()
+{
+    QTest::addColumn<bool>("emptyName");
+    QTest::newRow("stored script reports no file") << true;
+    QTest::newRow("script file deleted") << false;
+}
+
+void TestScriptWriter::missingScriptFailsClearly()
+{
+    QFETCH(bool, emptyName);
+
+    writeFile(m_saved, "EARLIER");
+    QVERIFY(QFile::remove(m_script));
+    const QString scriptPath = emptyName ? QString() : m_script;
+
+    const QString message = failureMessage([&] { writeSavedScript(settings(), scriptPath, m_saved); });
+
+    QVERIFY2(message.startsWith(u"The rollover script cannot be saved: its temporary file "_s)
+                 && message.endsWith(u" is missing"_s),
+             qPrintable(message));
+    QVERIFY2(message.contains(scriptPath), qPrintable(message));
+    QCOMPARE(readAll(m_saved), "EARLIER");
+    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+}
+
+void TestScriptWriter::unwritableFolderLeavesExistingFileUnchanged()
+{
+    writeFile(m_saved, "EARLIER");
+    // Readable by the unprivileged child as well, but writable by nobody.
+    QVERIFY(QFile::setPermissions(m_root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+
+    const std::optional<QString> message = failureAsOrdinaryUser([&] { writeSavedScript(settings(), m_script, m_saved); });
+    QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (!message)
+        QSKIP("Running as root and unable to give up root rights for the permission check");
+
+    QCOMPARE(*message, u"Cannot save %1: %2"_s.arg(m_saved, systemText(EACCES)));
+    QCOMPARE(readAll(m_saved), "EARLIER");
+    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+}
+
+void TestScriptWriter::failedWriteLeavesExistingFileUnchanged()
+{
+    writeFile(m_saved, "EARLIER");
+
+    QString message;
+    {
+        FileSizeCap cap(32); // smaller than what the save writes
+        QVERIFY(cap.active());
+        message = failureMessage([&] { writeSavedScript(settings(), m_script, m_saved); });
+    }
+
+    QCOMPARE(message, u"Cannot save %1: %2"_s.arg(m_saved, systemText(EFBIG)));
+    QCOMPARE(readAll(m_saved), "EARLIER");
+    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+}
+
+void TestScriptWriter::folderThatIsAFileFails()
+{
+    const QString notAFolder = m_root->filePath(u"site/page.htm"_s);
+    writeFile(notAFolder, "PAGE");
+    const QString target = notAFolder + u"/yourscript.js"_s;
+
+    const QString message = failureMessage([&] { writeSavedScript(settings(), m_script, target); });
+
+    QVERIFY2(message.startsWith(u"Cannot save %1: "_s.arg(target)), qPrintable(message));
+    QVERIFY2(message.size() > u"Cannot save %1: "_s.arg(target).size(), qPrintable(message));
+    QCOMPARE(readAll(notAFolder), "PAGE");
+}
+
+QTEST_GUILESS_MAIN(TestScriptWriter)
+#include "tst_scriptwriter.moc"

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+class TForm;
+
+namespace Hoverlux {
+
+// The application object: its title, its main window, the error box and the
+// ways the program ends.
+namespace Application {
+
+inline const QString &title()
+{
+    static const QString name = QStringLiteral("Hoverlux");
+    return name;
+}
+
+// Names the running program on the desktop.
+void initialize();
+
+// The first window created becomes the main window; closing it ends the loop.
+void setMainForm(TForm *form);
+TForm *mainForm();
+
+// Shows the error box with the message once the running handler has returned,
+// so that no dialog runs inside the handler that failed.
+void showException(const QString &message);
+
+// Tests see error boxes through this instead of a modal box; empty restores.
+using ErrorSink = std::function<void(const QString &message)>;
+void setErrorSink(ErrorSink sink);
+
+// Ends the program at once with exit code 0: the message loop returns without
+// any window's close handler, and the end-of-program clean-up runs after it.
+void terminate();
+
+// SIGTERM, SIGINT and SIGHUP end the loop as an orderly quit, so that the
+// clean-up still removes the temporary files.
+void quitOnTerminationSignals();
+
+// Wraps a handler so that an exception thrown by it reaches the error box
+// instead of crossing the event loop.
+template <typename Handler>
+auto guard(Handler handler)
+{
+    return [handler = std::move(handler)](auto &&...args) {
+        try {
+            // Signals often carry arguments (clicked(bool)) that the
+            // handler has no use for.
+            if constexpr (std::is_invocable_v<const Handler &, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        } catch (const Exception &error) {
+            showException(error.message());
+        } catch (const std::exception &error) {
+            showException(QString::fromLocal8Bit(error.what()));
+        }
+    };
+}
+
+} // namespace Application
+
+} // namespace Hoverlux

@@ -1,0 +1,193 @@
+#include "FlatControls.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextBlock>
+
+namespace {
+
+// One look for all flat controls: a thin frame in the shadow colour on the
+// button face.
+const QString flatFrame = QStringLiteral(
+    "border: 1px solid palette(mid); background: palette(button);");
+
+} // namespace
+
+namespace Hoverlux {
+
+QPixmap transparentGlyph(const QString &resourcePath)
+{
+    QImage image(resourcePath);
+    if (image.isNull())
+        return {};
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == key)
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+} // namespace Hoverlux
+
+TFlatEdit::TFlatEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setStyleSheet(QStringLiteral("TFlatEdit { %1 padding: 0 2px; } TFlatEdit:disabled { color: palette(mid); }")
+                      .arg(flatFrame));
+    QLineEdit::setMaxLength(32767);
+}
+
+void TFlatEdit::setMaxLength(int length)
+{
+    m_maxLength = length;
+    // QLineEdit's own limit cuts pasted text too, which is what a length
+    // limit means to the user.
+    QLineEdit::setMaxLength(length > 0 ? length : 32767);
+}
+
+void TFlatEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (OnKeyPress && text.size() == 1 && text.at(0).isPrint()) {
+        QChar key = text.at(0);
+        OnKeyPress(key);
+        if (key.isNull()) {
+            event->accept();
+            return;
+        }
+        if (key != text.at(0)) {
+            insert(QString(key));
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+TFlatCheckBox::TFlatCheckBox(QWidget *parent)
+    : QCheckBox(parent)
+{
+    connect(this, &QCheckBox::toggled, this, [this] { Q_EMIT Click(); });
+}
+
+TFlatComboBox::TFlatComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setStyleSheet(QStringLiteral("TFlatComboBox { %1 padding: 0 2px; }").arg(flatFrame));
+}
+
+void TFlatComboBox::setDropDownList(bool list)
+{
+    setEditable(!list);
+    if (!list)
+        setInsertPolicy(QComboBox::NoInsert);
+}
+
+QString TFlatComboBox::text() const
+{
+    if (isEditable())
+        return lineEdit()->text();
+    return currentIndex() >= 0 ? currentText() : QString();
+}
+
+TFlatGroupBox::TFlatGroupBox(QWidget *parent)
+    : QGroupBox(parent)
+{
+    setFlat(false);
+    setStyleSheet(QStringLiteral(
+        "TFlatGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+        "TFlatGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+}
+
+TFlatButton::TFlatButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    setFlat(true);
+    setStyleSheet(QStringLiteral(
+        "TFlatButton { %1 }"
+        "TFlatButton:hover { border-color: palette(dark); }"
+        "TFlatButton:pressed { background: palette(midlight); }"
+        "TFlatButton:focus { border-color: palette(shadow); }")
+                      .arg(flatFrame));
+}
+
+void TFlatButton::setGlyph(const QString &resourcePath)
+{
+    if (m_glyph == resourcePath)
+        return;
+    m_glyph = resourcePath;
+    const QPixmap glyph = Hoverlux::transparentGlyph(resourcePath);
+    setIcon(QIcon(glyph));
+    if (!glyph.isNull())
+        setIconSize(glyph.size());
+    update();
+}
+
+void TFlatButton::setGlyphAbove(bool above)
+{
+    if (m_glyphAbove == above)
+        return;
+    m_glyphAbove = above;
+    update();
+}
+
+void TFlatButton::paintEvent(QPaintEvent *event)
+{
+    if (!m_glyphAbove || icon().isNull()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+
+    const int spacing = 2;
+    const QSize picture = iconSize();
+    const int lineHeight = fontMetrics().height();
+    const int top = (height() - picture.height() - spacing - lineHeight) / 2;
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    painter.drawPixmap((width() - picture.width()) / 2, top, icon().pixmap(picture, devicePixelRatio(), mode));
+    const QRect captionRect(0, top + picture.height() + spacing, width(), lineHeight);
+    painter.drawItemText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, palette(), isEnabled(),
+                         text(), QPalette::ButtonText);
+}
+
+TFlatSpeedButton::TFlatSpeedButton(QWidget *parent)
+    : TFlatButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TFlatMemo::TFlatMemo(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setStyleSheet(QStringLiteral("TFlatMemo { border: 1px solid palette(button); background: palette(window); }"));
+}
+
+QStringList TFlatMemo::lines() const
+{
+    if (document()->isEmpty())
+        return {};
+    return toPlainText().split(QLatin1Char('\n'));
+}
+
+void TFlatMemo::appendLine(const QString &line)
+{
+    appendPlainText(line);
+}

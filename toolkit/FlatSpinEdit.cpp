@@ -1,0 +1,211 @@
+#include "FlatSpinEdit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QValidator>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr int arrowButtonWidth = 13;
+
+// One of the two small arrow buttons, drawn flat like the other controls.
+class SpinArrowButton : public QAbstractButton
+{
+public:
+    SpinArrowButton(Qt::ArrowType arrow, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_arrow(arrow)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setAutoRepeat(true);
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QPalette &colours = palette();
+        painter.fillRect(rect(), isDown() ? colours.midlight() : colours.button());
+        painter.setPen(colours.color(QPalette::Mid));
+        painter.drawLine(0, 0, 0, height() - 1);
+
+        const QColor arrowColour = isEnabled() ? colours.color(QPalette::ButtonText) : colours.color(QPalette::Mid);
+        const QPointF centre = QRectF(rect()).center();
+        const qreal half = 3;
+        const qreal lift = m_arrow == Qt::UpArrow ? -1.5 : 1.5;
+        const QPointF tip(centre.x(), centre.y() + lift);
+        const qreal base = centre.y() - lift;
+        const QPointF triangle[3] = {tip, {centre.x() - half, base}, {centre.x() + half, base}};
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(arrowColour);
+        painter.drawPolygon(triangle, 3);
+    }
+
+private:
+    Qt::ArrowType m_arrow;
+};
+
+// Text that reaches the edit by other ways than a key press (pasting,
+// dropping, input methods) is typing too: it is taken whole or refused whole.
+class AllowedCharactersValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &) const override
+    {
+        for (const QChar character : std::as_const(input)) {
+            if (!TFlatSpinEditInteger::isAllowedCharacter(character))
+                return Invalid;
+        }
+        // Anything made of allowed characters is acceptable as it stands, so
+        // that nothing ever corrects it.
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+TFlatSpinEditInteger::TFlatSpinEditInteger(QWidget *parent)
+    : QLineEdit(parent)
+    , m_upButton(new SpinArrowButton(Qt::UpArrow, this))
+    , m_downButton(new SpinArrowButton(Qt::DownArrow, this))
+{
+    setStyleSheet(QStringLiteral("TFlatSpinEditInteger { border: 1px solid palette(mid); background: palette(button);"
+                                 " padding: 0 2px; }"
+                                 "TFlatSpinEditInteger:disabled { color: palette(mid); }"));
+    setTextMargins(0, 0, arrowButtonWidth, 0);
+    setValidator(new AllowedCharactersValidator(this));
+    setText(QStringLiteral("0"));
+
+    connect(m_upButton, &QAbstractButton::clicked, this, &TFlatSpinEditInteger::stepUp);
+    connect(m_downButton, &QAbstractButton::clicked, this, &TFlatSpinEditInteger::stepDown);
+    connect(this, &QLineEdit::inputRejected, this, [] { QApplication::beep(); });
+    placeButtons();
+}
+
+void TFlatSpinEditInteger::setMinValue(int value)
+{
+    m_minValue = value;
+}
+
+void TFlatSpinEditInteger::setMaxValue(int value)
+{
+    m_maxValue = value;
+}
+
+void TFlatSpinEditInteger::setIncrement(int increment)
+{
+    m_increment = increment;
+}
+
+int TFlatSpinEditInteger::Value() const
+{
+    return wholeNumber(text()).value_or(0);
+}
+
+void TFlatSpinEditInteger::setValue(int value)
+{
+    setText(QString::number(withinBounds(value)));
+}
+
+std::optional<int> TFlatSpinEditInteger::wholeNumber(const QString &text)
+{
+    qsizetype digitsFrom = 0;
+    if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')))
+        digitsFrom = 1;
+    if (digitsFrom == text.size())
+        return std::nullopt;
+    for (qsizetype i = digitsFrom; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok)
+        return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp<qlonglong>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+bool TFlatSpinEditInteger::isAllowedCharacter(QChar character)
+{
+    const char16_t c = character.unicode();
+    if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-')
+        return true;
+    return QLocale::system().decimalPoint().contains(character);
+}
+
+int TFlatSpinEditInteger::withinBounds(qint64 value) const
+{
+    value = std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (isBounded()) {
+        // One bound after the other, so that crossed bounds still give a value.
+        if (value < m_minValue)
+            value = m_minValue;
+        else if (value > m_maxValue)
+            value = m_maxValue;
+    }
+    return static_cast<int>(value);
+}
+
+void TFlatSpinEditInteger::stepBy(int direction)
+{
+    if (isReadOnly())
+        return;
+    setText(QString::number(withinBounds(qint64(Value()) + qint64(direction) * m_increment)));
+}
+
+void TFlatSpinEditInteger::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        stepUp();
+        event->accept();
+        return;
+    case Qt::Key_Down:
+        stepDown();
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        QApplication::beep();
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed.at(0).isPrint() && !isAllowedCharacter(typed.at(0))
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TFlatSpinEditInteger::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    placeButtons();
+}
+
+void TFlatSpinEditInteger::placeButtons()
+{
+    // Inside the one-pixel frame, the up arrow over the down arrow.
+    const int inner = qMax(2, height() - 2);
+    const int upHeight = inner / 2;
+    const int left = width() - 1 - arrowButtonWidth;
+    m_upButton->setGeometry(left, 1, arrowButtonWidth, upHeight);
+    m_downButton->setGeometry(left, 1 + upHeight, arrowButtonWidth, inner - upHeight);
+}

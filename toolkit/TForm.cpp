@@ -1,0 +1,131 @@
+#include "TForm.h"
+
+#include "Application.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
+
+TForm::TForm(QWidget *transientParent)
+    : QWidget(nullptr)
+    , m_client(new QWidget(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (transientParent)
+        setOpener(transientParent);
+    setBorderIcons(m_borderIcons);
+    Hoverlux::Application::setMainForm(this);
+}
+
+TForm::~TForm() = default;
+
+void TForm::setClientSize(int width, int height)
+{
+    m_clientSize = QSize(width, height);
+    applyFixedSize();
+}
+
+void TForm::setMenuBar(QMenuBar *menuBar)
+{
+    m_menuBar = menuBar;
+    if (m_menuBar) {
+        m_menuBar->setParent(this);
+        m_menuBar->setNativeMenuBar(false);
+    }
+    applyFixedSize();
+}
+
+void TForm::applyFixedSize()
+{
+    const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
+    if (m_menuBar)
+        m_menuBar->setGeometry(0, 0, m_clientSize.width(), menuHeight);
+    m_client->setGeometry(0, menuHeight, m_clientSize.width(), m_clientSize.height());
+    setFixedSize(m_clientSize.width(), m_clientSize.height() + menuHeight);
+}
+
+void TForm::setBorderIcons(int icons)
+{
+    m_borderIcons = icons;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::MSWindowsFixedSizeDialogHint;
+    if (icons & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (icons & biMinimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (icons & biMaximize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    const bool wasVisible = isVisible();
+    setWindowFlags(flags);
+    if (wasVisible)
+        show();
+}
+
+void TForm::setOpener(QWidget *opener)
+{
+    if (!opener)
+        return;
+    opener->winId();
+    winId();
+    if (windowHandle() && opener->windowHandle())
+        windowHandle()->setTransientParent(opener->windowHandle());
+}
+
+void TForm::FormClose(CloseAction &)
+{
+}
+
+void TForm::Close()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    CloseAction action = CloseAction::Hide;
+    FormClose(action);
+    m_closing = false;
+    if (action == CloseAction::None)
+        return;
+    hide();
+    if (Hoverlux::Application::mainForm() == this)
+        QCoreApplication::quit();
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    // The event is always refused: hiding, and ending the loop for the main
+    // window, is Close()'s business. A window without a close box, or one
+    // disabled while its dialog is open, cannot be closed from outside.
+    event->ignore();
+    if (!(m_borderIcons & biSystemMenu) || !isEnabled())
+        return;
+    Close();
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
+        event->accept();
+        if (m_borderIcons & biSystemMenu)
+            Close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

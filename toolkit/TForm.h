@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+class QMenuBar;
+
+// The base of every window: a parentless top-level window with a fixed client
+// area, the title-bar buttons it asks for, centred when first shown. Close()
+// runs FormClose and then applies the close action; the title-bar close box
+// takes the same path.
+class TForm : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm)
+
+public:
+    enum class CloseAction { None, Hide };
+    enum BorderIcon { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4 };
+
+    explicit TForm(QWidget *transientParent = nullptr);
+    ~TForm() override;
+
+    // The area the controls sit in, below the menu bar when there is one.
+    QWidget *client() const { return m_client; }
+    void setClientSize(int width, int height);
+    void setMenuBar(QMenuBar *menuBar);
+    QMenuBar *menuBar() const { return m_menuBar; }
+
+    // biSystemMenu gives the close box; without it the window has no title-bar
+    // buttons and ignores the window manager's close and Alt+F4.
+    void setBorderIcons(int icons);
+    int borderIcons() const { return m_borderIcons; }
+
+    // Keeps the window above its opener without making it a child, which in
+    // Qt would tie its enabled state to the opener's.
+    void setOpener(QWidget *opener);
+
+    void Close();
+
+protected:
+    virtual void FormClose(CloseAction &action);
+
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyFixedSize();
+
+    QWidget *m_client = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    QSize m_clientSize;
+    int m_borderIcons = biSystemMenu | biMinimize;
+    bool m_centred = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace Hoverlux {
+
+// The private temporary folder: "hoverlux-<user id>" inside the platform's
+// temporary folder (TMPDIR honoured), owner-only. Every fixed name the program
+// uses (the preview page, the script copy, the "~fs" files) lives here, out of
+// reach of other users of a shared /tmp.
+//
+// Returns the folder with a trailing "/". Creates it on first use. Throws
+// Hoverlux::Exception when it exists as a link, belongs to someone else, is
+// open to others, or cannot be created.
+QString privateTempFolder();
+
+} // namespace Hoverlux

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages and npm modules that building, running and
+# testing Hoverlux need. Only what is missing is installed.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+mode=${1:-run}
+
+packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev fonts-dejavu-core"
+if [ "$mode" = test ] || [ "$mode" = bench ]; then
+    packages="$packages clang libclang-rt-14-dev xvfb xauth x11-utils xdotool imagemagick chromium libbenchmark-dev"
+    # Node.js may come from outside Debian; ask apt only when it is absent.
+    command -v node >/dev/null 2>&1 || packages="$packages nodejs"
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+fi
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+
+if [ "$mode" = test ]; then
+    if [ ! -d "$here/tests/browser/node_modules/playwright-core" ]; then
+        (cd "$here/tests/browser" && npm ci --no-audit --no-fund)
+    fi
+fi
