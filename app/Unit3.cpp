@@ -3,6 +3,10 @@
 #include "ui_Unit3.h"
 
 #include "Application.h"
+#include "ProUrl.h"
+#include "WebAddresses.h"
+
+#include <QUrl>
 
 TForm3 *Form3 = nullptr;
 
@@ -19,7 +23,15 @@ TForm3::TForm3(QWidget *parent)
     setBorderIcons(biSystemMenu);
     setClientSize(192, 123);
     ui->setupUi(client());
+
+    // The label shows the maker's address and links to the product's page;
+    // the picture links to the download page.
+    ui->ProUrlLabel1->setCaption(QUrl(WebAddresses::home()).host());
+    ui->ProUrlLabel1->setURL(WebAddresses::product());
+    ui->ProUrlImage1->setURL(WebAddresses::download());
+
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
+    ui->FlatButton1->setFocus();
 }
 
 TForm3::~TForm3() = default;

@@ -8,16 +8,26 @@
 #include <QStylePainter>
 #include <QTextBlock>
 
-namespace {
-
-// One look for all flat controls: a thin frame in the shadow colour on the
-// button face.
-const QString flatFrame = QStringLiteral(
-    "border: 1px solid palette(mid); background: palette(button);");
-
-} // namespace
-
 namespace Hoverlux {
+
+QString flatStyleSheet()
+{
+    // One sheet for the whole window rather than one a control: a sheet set
+    // on a control re-resolves its children's fonts from the application
+    // default and so loses the window's font.
+    return QStringLiteral(
+        "TFlatEdit, TFlatComboBox, TFlatSpinEditInteger {"
+        " border: 1px solid palette(mid); background: palette(button); padding: 0 2px; }"
+        "TFlatEdit:disabled, TFlatSpinEditInteger:disabled { color: palette(mid); }"
+        "TFlatGroupBox { border: 1px solid palette(mid); margin-top: 6px; padding-top: 2px; }"
+        "TFlatGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"
+        "TFlatButton { border: 1px solid palette(mid); background: palette(button); padding: 0 3px; }"
+        "TFlatButton:hover { border-color: palette(dark); }"
+        "TFlatButton:pressed { background: palette(midlight); }"
+        "TFlatButton:focus { border-color: palette(shadow); }"
+        "TFlatButton:disabled { color: palette(mid); }"
+        "TFlatMemo { border: 1px solid palette(button); background: palette(window); }");
+}
 
 QPixmap transparentGlyph(const QString &resourcePath)
 {
@@ -41,8 +51,6 @@ QPixmap transparentGlyph(const QString &resourcePath)
 TFlatEdit::TFlatEdit(QWidget *parent)
     : QLineEdit(parent)
 {
-    setStyleSheet(QStringLiteral("TFlatEdit { %1 padding: 0 2px; } TFlatEdit:disabled { color: palette(mid); }")
-                      .arg(flatFrame));
     QLineEdit::setMaxLength(32767);
 }
 
@@ -84,7 +92,6 @@ TFlatComboBox::TFlatComboBox(QWidget *parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    setStyleSheet(QStringLiteral("TFlatComboBox { %1 padding: 0 2px; }").arg(flatFrame));
 }
 
 void TFlatComboBox::setDropDownList(bool list)
@@ -105,21 +112,12 @@ TFlatGroupBox::TFlatGroupBox(QWidget *parent)
     : QGroupBox(parent)
 {
     setFlat(false);
-    setStyleSheet(QStringLiteral(
-        "TFlatGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
-        "TFlatGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
 }
 
 TFlatButton::TFlatButton(QWidget *parent)
     : QPushButton(parent)
 {
     setFlat(true);
-    setStyleSheet(QStringLiteral(
-        "TFlatButton { %1 }"
-        "TFlatButton:hover { border-color: palette(dark); }"
-        "TFlatButton:pressed { background: palette(midlight); }"
-        "TFlatButton:focus { border-color: palette(shadow); }")
-                      .arg(flatFrame));
 }
 
 void TFlatButton::setGlyph(const QString &resourcePath)
@@ -177,7 +175,6 @@ TFlatMemo::TFlatMemo(QWidget *parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setStyleSheet(QStringLiteral("TFlatMemo { border: 1px solid palette(button); background: palette(window); }"));
 }
 
 QStringList TFlatMemo::lines() const

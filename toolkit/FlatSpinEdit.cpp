@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QValidator>
 
 #include <algorithm>
@@ -37,13 +40,14 @@ protected:
         painter.setPen(colours.color(QPalette::Mid));
         painter.drawLine(0, 0, 0, height() - 1);
 
-        const QColor arrowColour = isEnabled() ? colours.color(QPalette::ButtonText) : colours.color(QPalette::Mid);
+        const QColor arrowColour
+            = isEnabled() ? colours.color(QPalette::ButtonText) : colours.color(QPalette::Mid);
         const QPointF centre = QRectF(rect()).center();
         const qreal half = 3;
         const qreal lift = m_arrow == Qt::UpArrow ? -1.5 : 1.5;
         const QPointF tip(centre.x(), centre.y() + lift);
         const qreal base = centre.y() - lift;
-        const QPointF triangle[3] = {tip, {centre.x() - half, base}, {centre.x() + half, base}};
+        const QPointF triangle[3] = { tip, { centre.x() - half, base }, { centre.x() + half, base } };
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(arrowColour);
@@ -54,8 +58,8 @@ private:
     Qt::ArrowType m_arrow;
 };
 
-// Text that reaches the edit by other ways than a key press (pasting,
-// dropping, input methods) is typing too: it is taken whole or refused whole.
+// Every way text reaches the edit is typing: keys, pasting, dropping, input
+// methods. A change that would bring in another character is refused whole.
 class AllowedCharactersValidator : public QValidator
 {
 public:
@@ -80,16 +84,22 @@ TFlatSpinEditInteger::TFlatSpinEditInteger(QWidget *parent)
     , m_upButton(new SpinArrowButton(Qt::UpArrow, this))
     , m_downButton(new SpinArrowButton(Qt::DownArrow, this))
 {
-    setStyleSheet(QStringLiteral("TFlatSpinEditInteger { border: 1px solid palette(mid); background: palette(button);"
-                                 " padding: 0 2px; }"
-                                 "TFlatSpinEditInteger:disabled { color: palette(mid); }"));
+    setStyleSheet(
+        QStringLiteral("TFlatSpinEditInteger { border: 1px solid palette(mid); background: palette(button);"
+                       " padding: 0 1px; }"
+                       "TFlatSpinEditInteger:disabled { color: palette(mid); }"));
     setTextMargins(0, 0, arrowButtonWidth, 0);
     setValidator(new AllowedCharactersValidator(this));
     setText(QStringLiteral("0"));
 
     connect(m_upButton, &QAbstractButton::clicked, this, &TFlatSpinEditInteger::stepUp);
     connect(m_downButton, &QAbstractButton::clicked, this, &TFlatSpinEditInteger::stepDown);
-    connect(this, &QLineEdit::inputRejected, this, [] { QApplication::beep(); });
+    // A refused key, paste or Enter beeps; the program's own setText of such a
+    // text is not refused and must not beep.
+    connect(this, &QLineEdit::inputRejected, this, [this] {
+        if (m_userInput)
+            refuse();
+    });
     placeButtons();
 }
 
@@ -133,8 +143,10 @@ std::optional<int> TFlatSpinEditInteger::wholeNumber(const QString &text)
     bool ok = false;
     const qlonglong number = text.toLongLong(&ok);
     if (!ok)
-        return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp<qlonglong>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min()
+                                                 : std::numeric_limits<int>::max();
+    return static_cast<int>(
+        std::clamp<qlonglong>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool TFlatSpinEditInteger::isAllowedCharacter(QChar character)
@@ -165,6 +177,12 @@ void TFlatSpinEditInteger::stepBy(int direction)
     setText(QString::number(withinBounds(qint64(Value()) + qint64(direction) * m_increment)));
 }
 
+void TFlatSpinEditInteger::refuse()
+{
+    QApplication::beep();
+    Q_EMIT Refused();
+}
+
 void TFlatSpinEditInteger::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -177,21 +195,57 @@ void TFlatSpinEditInteger::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        QApplication::beep();
+    case Qt::Key_Enter: {
         event->accept();
-        return;
-    default:
-        break;
-    }
-    const QString typed = event->text();
-    if (typed.size() == 1 && typed.at(0).isPrint() && !isAllowedCharacter(typed.at(0))
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        QApplication::beep();
-        event->accept();
+        refuse();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    default: {
+        // The validator refuses characters that are not allowed.
+        const QScopedValueRollback<bool> typing(m_userInput, true);
+        QLineEdit::keyPressEvent(event);
+    }
+    }
+}
+
+void TFlatSpinEditInteger::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QScopedValueRollback<bool> typing(m_userInput, true);
+    QLineEdit::inputMethodEvent(event);
+}
+
+void TFlatSpinEditInteger::dropEvent(QDropEvent *event)
+{
+    const QScopedValueRollback<bool> typing(m_userInput, true);
+    QLineEdit::dropEvent(event);
+}
+
+void TFlatSpinEditInteger::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Where the middle button pastes the selection.
+    const QScopedValueRollback<bool> typing(m_userInput, true);
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TFlatSpinEditInteger::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The stock menu, with its Paste taken as the user's input like Ctrl+V.
+    QMenu *menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Paste is the action wired to paste(); its name and text vary by version and language.
+    for (QAction *action : menu->actions()) {
+        const bool wiredToPaste = disconnect(action, &QAction::triggered, this, &QLineEdit::paste)
+            || disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+        if (wiredToPaste) {
+            connect(action, &QAction::triggered, this, [this] {
+                const QScopedValueRollback<bool> typing(m_userInput, true);
+                paste();
+            });
+        }
+    }
+    menu->popup(event->globalPos());
 }
 
 void TFlatSpinEditInteger::resizeEvent(QResizeEvent *event)

@@ -51,12 +51,21 @@ public Q_SLOTS:
     void stepUp() { stepBy(1); }
     void stepDown() { stepBy(-1); }
 
+Q_SIGNALS:
+    // Raised with the beep each time the user's input is refused.
+    void Refused();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void stepBy(int direction);
+    void refuse();
     int withinBounds(qint64 value) const;
     void placeButtons();
 
@@ -65,4 +74,6 @@ private:
     int m_minValue = 0;
     int m_maxValue = 0;
     int m_increment = 1;
+    // Set while the user's own input is being taken, the only input refused.
+    bool m_userInput = false;
 };

@@ -1,8 +1,12 @@
 #include "TForm.h"
 
 #include "Application.h"
+#include "FlatControls.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,10 +14,34 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace {
+
+// The windows ask for "MS Sans Serif" at 8 points. Where it is missing, a
+// face of its proportions keeps the captions within their controls; the
+// desktop's sans comes after it. It is the application's font because the
+// windows' style sheet resolves every control's font from there.
+void substituteFormFont()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                    QStringLiteral("Helvetica")});
+        QFont formFont(QStringLiteral("MS Sans Serif"));
+        formFont.setPointSize(8);
+        QApplication::setFont(formFont);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
 TForm::TForm(QWidget *transientParent)
     : QWidget(nullptr)
     , m_client(new QWidget(this))
 {
+    substituteFormFont();
+    setStyleSheet(Hoverlux::flatStyleSheet());
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
     if (transientParent)
@@ -42,6 +70,8 @@ void TForm::setMenuBar(QMenuBar *menuBar)
 
 void TForm::applyFixedSize()
 {
+    if (!m_clientSize.isValid())
+        return;
     const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
     if (m_menuBar)
         m_menuBar->setGeometry(0, 0, m_clientSize.width(), menuHeight);
@@ -106,12 +136,32 @@ void TForm::closeEvent(QCloseEvent *event)
     Close();
 }
 
+void TForm::fitCaptionsToFont()
+{
+    // Plain labels size themselves to their caption, and check boxes grow to
+    // show theirs: the places are laid out for a narrower face than the
+    // desktop may have.
+    for (QLabel *label : m_client->findChildren<QLabel *>()) {
+        if (label->wordWrap() || label->text().isEmpty())
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        if (needed > label->width())
+            label->resize(needed, label->height());
+    }
+    for (QCheckBox *box : m_client->findChildren<QCheckBox *>()) {
+        const int needed = box->sizeHint().width();
+        if (needed > box->width())
+            box->resize(needed, box->height());
+    }
+}
+
 void TForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_centred)
         return;
     m_centred = true;
+    fitCaptionsToFont();
     if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

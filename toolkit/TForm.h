@@ -46,6 +46,7 @@ protected:
 
 private:
     void applyFixedSize();
+    void fitCaptionsToFont();
 
     QWidget *m_client = nullptr;
     QMenuBar *m_menuBar = nullptr;

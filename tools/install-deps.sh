@@ -6,7 +6,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-run}
 
-packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev fonts-dejavu-core"
+packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
 if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages clang libclang-rt-14-dev xvfb xauth x11-utils xdotool imagemagick chromium libbenchmark-dev"
     # Node.js may come from outside Debian; ask apt only when it is absent.

@@ -41,8 +41,8 @@ QString mouseDown(const QString &name)
     return eventAttribute(u"onmousedown"_s, u"buttonclick"_s, name);
 }
 
-// The event attributes up to and after the point where the code window splits
-// a link element: everything from onmouseout on.
+// A link element's event attributes before and from onmouseout, where the
+// code window breaks the element when the on-click picture is used.
 QString eventsBeforeSplit(RolloverMode mode, const QString &name)
 {
     return mode == RolloverMode::LinkedOnClick ? QString() : mouseOver(name);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
-#include <QLatin1StringView>
 
 #include <optional>
 

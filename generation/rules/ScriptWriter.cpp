@@ -14,7 +14,9 @@ namespace {
 QByteArray readScript(const QString &scriptPath)
 {
     // The stored script reports an empty name once its temporary file is gone.
-    if (scriptPath.isEmpty() || !QFile::exists(scriptPath)) {
+    if (scriptPath.isEmpty())
+        throw Exception(QStringLiteral("The rollover script cannot be saved: its temporary file is missing"));
+    if (!QFile::exists(scriptPath)) {
         throw Exception(QStringLiteral("The rollover script cannot be saved: its temporary file %1 is missing")
                             .arg(QDir::toNativeSeparators(scriptPath)));
     }
@@ -49,13 +51,21 @@ void writeSavedScript(const RolloverSettings &settings, const QString &scriptPat
         throw Exception(QString(chooseImagesFirstMessage));
     const QByteArray content = savedScriptContent(readScript(scriptPath), settings);
 
+    // Unbuffered, so that a short write (a full disk, a size limit) shows here:
+    // QSaveFile would otherwise lose a failure of its final flush and commit a
+    // truncated file.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throwSaveError(fileName, file.errorString());
-    if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throwSaveError(fileName, reason);
+    // A short write sets no error; writing the rest then fails with errno's text.
+    for (qsizetype done = 0; done < content.size();) {
+        const qint64 written = file.write(content.constData() + done, content.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throwSaveError(fileName, reason);
+        }
+        done += written;
     }
     if (!file.commit())
         throwSaveError(fileName, file.errorString());

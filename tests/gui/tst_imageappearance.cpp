@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -25,12 +26,23 @@ QString decimalSeparator()
     return QLocale::system().decimalPoint();
 }
 
+// Types one key per character; QTest's own typing knows only ASCII keys.
+void type(QWidget *widget, const QString &typed)
+{
+    for (const QChar character : typed) {
+        if (character.unicode() < 128)
+            QTest::keyClick(widget, character.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+}
+
 void replaceTextByTyping(QLineEdit *edit, const QString &typed)
 {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, typed);
+    type(edit, typed);
 }
 
 void clickSettings()
@@ -66,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(ImageAppeareance->client()->size(), QSize(339, 188));
         QCOMPARE(ui.FlatGroupBox3->title(), u"Image Appearance"_qs);
 
-        for (TFlatSpinEditInteger *spin : {ui.HSpaceValue, ui.VSpaceValue, ui.BorderValue}) {
+        for (TFlatSpinEditInteger *spin : { ui.HSpaceValue, ui.VSpaceValue, ui.BorderValue }) {
             QCOMPARE(spin->text(), u"0"_qs);
             QCOMPARE(spin->Value(), 0);
             QCOMPARE(spin->MinValue(), 0);
@@ -81,7 +93,8 @@ private Q_SLOTS:
         QStringList items;
         for (int i = 0; i < ui.AlignmentValue->count(); ++i)
             items << ui.AlignmentValue->itemText(i);
-        QCOMPARE(items, QStringList({u"Middle"_qs, u"Top"_qs, u"Baseline"_qs, u"Bottom"_qs, u"Left"_qs, u"Right"_qs}));
+        QCOMPARE(items,
+            QStringList({ u"Middle"_qs, u"Top"_qs, u"Baseline"_qs, u"Bottom"_qs, u"Left"_qs, u"Right"_qs }));
 
         QVERIFY(!ui.SetAltCheck->isChecked());
         QVERIFY(!ui.AltTag->isEnabled());
@@ -103,20 +116,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
 
         const QString group = u"FlatGroupBox3"_qs;
-        QTest::newRow("group box") << group << u"TImageAppeareance"_qs << QRect(5, 6, 332, 147) << u"Image Appearance"_qs;
-        QTest::newRow("horizontal space label") << u"HSpace"_qs << group << QRect(8, 17, 82, 13) << u"Horizontal space:"_qs;
+        QTest::newRow("group box") << group << u"TImageAppeareance"_qs << QRect(5, 6, 332, 147)
+                                   << u"Image Appearance"_qs;
+        QTest::newRow("horizontal space label")
+            << u"HSpace"_qs << group << QRect(8, 17, 82, 13) << u"Horizontal space:"_qs;
         QTest::newRow("horizontal space") << u"HSpaceValue"_qs << group << QRect(121, 16, 52, 20) << u"0"_qs;
         QTest::newRow("border label") << u"Borderlabel"_qs << group << QRect(9, 42, 34, 13) << u"Border:"_qs;
         QTest::newRow("border") << u"BorderValue"_qs << group << QRect(121, 40, 52, 20) << u"0"_qs;
-        QTest::newRow("alignment label") << u"alignmentlabel"_qs << group << QRect(177, 43, 49, 13) << u"Alignment:"_qs;
+        QTest::newRow("alignment label")
+            << u"alignmentlabel"_qs << group << QRect(177, 43, 49, 13) << u"Alignment:"_qs;
         QTest::newRow("alignment") << u"AlignmentValue"_qs << group << QRect(232, 40, 89, 21) << QString();
-        QTest::newRow("vertical space label") << u"VSpace"_qs << group << QRect(8, 66, 70, 13) << u"Vertical space:"_qs;
+        QTest::newRow("vertical space label")
+            << u"VSpace"_qs << group << QRect(8, 66, 70, 13) << u"Vertical space:"_qs;
         QTest::newRow("vertical space") << u"VSpaceValue"_qs << group << QRect(121, 64, 52, 20) << u"0"_qs;
-        QTest::newRow("alternative text switch") << u"SetAltCheck"_qs << group << QRect(8, 96, 111, 17)
-                                                 << u"Set alternative text:"_qs;
-        QTest::newRow("alternative text") << u"AltTag"_qs << group << QRect(8, 120, 313, 19)
-                                          << u"Type image description here"_qs;
-        QTest::newRow("OK") << u"FlatButton1"_qs << u"TImageAppeareance"_qs << QRect(144, 160, 57, 25) << u"OK"_qs;
+        QTest::newRow("alternative text switch")
+            << u"SetAltCheck"_qs << group << QRect(8, 96, 111, 17) << u"Set alternative text:"_qs;
+        QTest::newRow("alternative text")
+            << u"AltTag"_qs << group << QRect(8, 120, 313, 19) << u"Type image description here"_qs;
+        QTest::newRow("OK") << u"FlatButton1"_qs << u"TImageAppeareance"_qs << QRect(144, 160, 57, 25)
+                            << u"OK"_qs;
     }
 
     void controlsSitInTheirPlaces()
@@ -153,31 +171,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QString dp = decimalSeparator();
-        struct Case {
+        struct Case
+        {
             const char *row;
             QString start;
             bool up;
             QString expected;
         };
         const Case cases[] = {
-            {"down from 0 goes below zero", u"0"_qs, false, u"-1"_qs},
-            {"up from 0", u"0"_qs, true, u"1"_qs},
-            {"down from a negative number", u"-1"_qs, false, u"-2"_qs},
-            {"no upper limit", u"1000000"_qs, true, u"1000001"_qs},
-            {"signed and padded number", u"+007"_qs, true, u"8"_qs},
-            {"empty text up", QString(), true, u"1"_qs},
-            {"empty text down", QString(), false, u"-1"_qs},
-            {"lone plus up", u"+"_qs, true, u"1"_qs},
-            {"lone minus down", u"-"_qs, false, u"-1"_qs},
-            {"lone minus up", u"-"_qs, true, u"1"_qs},
-            {"decimal comma up", u"1,5"_qs, true, u"1"_qs},
-            {"decimal point down", u"1.5"_qs, false, u"-1"_qs},
-            {"locale decimal up", u"2"_qs + dp + u"5"_qs, true, u"1"_qs},
-            {"signs inside digits", u"1-2"_qs, true, u"1"_qs},
+            { "down from 0 goes below zero", u"0"_qs, false, u"-1"_qs },
+            { "up from 0", u"0"_qs, true, u"1"_qs },
+            { "down from a negative number", u"-1"_qs, false, u"-2"_qs },
+            { "no upper limit", u"1000000"_qs, true, u"1000001"_qs },
+            { "signed and padded number", u"+007"_qs, true, u"8"_qs },
+            { "empty text up", QString(), true, u"1"_qs },
+            { "empty text down", QString(), false, u"-1"_qs },
+            { "lone plus up", u"+"_qs, true, u"1"_qs },
+            { "lone minus down", u"-"_qs, false, u"-1"_qs },
+            { "lone minus up", u"-"_qs, true, u"1"_qs },
+            { "decimal comma up", u"1,5"_qs, true, u"1"_qs },
+            { "decimal point down", u"1.5"_qs, false, u"-1"_qs },
+            { "locale decimal up", u"2"_qs + dp + u"5"_qs, true, u"1"_qs },
+            { "signs inside digits", u"1-2"_qs, true, u"1"_qs },
         };
-        const QString names[] = {u"HSpaceValue"_qs, u"VSpaceValue"_qs, u"BorderValue"_qs};
+        const QString names[] = { u"HSpaceValue"_qs, u"VSpaceValue"_qs, u"BorderValue"_qs };
         for (const Case &c : cases) {
-            for (const bool byKey : {false, true}) {
+            for (const bool byKey : { false, true }) {
                 for (const QString &name : names) {
                     QTest::addRow("%s, %s, %s", c.row, byKey ? "key" : "arrow", qPrintable(name))
                         << name << c.start << c.up << byKey << c.expected;
@@ -254,26 +273,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("beeps");
 
-        QTest::newRow("letter") << u"x"_qs << u"0"_qs;
-        QTest::newRow("space") << u" "_qs << u"0"_qs;
-        QTest::newRow("exponent") << u"e"_qs << u"0"_qs;
-        QTest::newRow("other punctuation") << u"*/=%"_qs << u"0"_qs;
-        QTest::newRow("letter beyond ascii") << u"é"_qs << u"0"_qs;
-        QTest::newRow("refused among allowed") << u"1a2"_qs << u"012"_qs;
-        QTest::newRow("allowed characters") << u"+-9"_qs << u"0+-9"_qs;
+        QTest::newRow("letter") << u"x"_qs << u"0"_qs << 1;
+        QTest::newRow("space") << u" "_qs << u"0"_qs << 1;
+        QTest::newRow("exponent") << u"e"_qs << u"0"_qs << 1;
+        QTest::newRow("other punctuation") << u"*/=%"_qs << u"0"_qs << 4;
+        QTest::newRow("letter beyond ascii") << u"é"_qs << u"0"_qs << 1;
+        QTest::newRow("refused among allowed") << u"1a2"_qs << u"012"_qs << 1;
+        QTest::newRow("allowed characters") << u"+-9"_qs << u"0+-9"_qs << 0;
     }
 
     void refusedKeysLeaveTheTextAlone()
     {
         QFETCH(QString, typed);
         QFETCH(QString, expected);
+        QFETCH(int, beeps);
 
         TFlatSpinEditInteger *spin = ImageAppeareance->ui->VSpaceValue;
+        QSignalSpy refusals(spin, &TFlatSpinEditInteger::Refused);
         spin->setFocus();
         spin->end(false);
-        QTest::keyClicks(spin, typed);
+        type(spin, typed);
         QCOMPARE(spin->text(), expected);
+        QCOMPARE(refusals.count(), beeps);
     }
 
     void enterIsRefused_data()
@@ -292,9 +315,11 @@ private Q_SLOTS:
         TFlatSpinEditInteger *spin = ImageAppeareance->ui->BorderValue;
         spin->setText(u"4"_qs);
         QSignalSpy returned(spin, &QLineEdit::returnPressed);
+        QSignalSpy refusals(spin, &TFlatSpinEditInteger::Refused);
         QTest::keyClick(spin, Qt::Key(key));
         QCOMPARE(spin->text(), u"4"_qs);
         QCOMPARE(returned.count(), 0);
+        QCOMPARE(refusals.count(), 1);
         QVERIFY(ImageAppeareance->isVisible());
     }
 
@@ -328,8 +353,8 @@ private Q_SLOTS:
 
         // No key leads back to having no item selected, nor to any text that is not an item.
         alignment->setFocus();
-        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Home, Qt::Key_PageUp, Qt::Key_Delete,
-                                  Qt::Key_Backspace, Qt::Key_Escape}) {
+        for (const Qt::Key key : { Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Home, Qt::Key_PageUp,
+                 Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Escape }) {
             QTest::keyClick(alignment, key);
             QVERIFY(alignment->currentIndex() >= 0);
         }
@@ -372,12 +397,12 @@ private Q_SLOTS:
 
         QTest::newRow("alternative text off")
             << false
-            << QStringList({u"HSpaceValue"_qs, u"VSpaceValue"_qs, u"BorderValue"_qs, u"AlignmentValue"_qs,
-                            u"SetAltCheck"_qs, u"FlatButton1"_qs, u"HSpaceValue"_qs});
+            << QStringList({ u"HSpaceValue"_qs, u"VSpaceValue"_qs, u"BorderValue"_qs, u"AlignmentValue"_qs,
+                   u"SetAltCheck"_qs, u"FlatButton1"_qs, u"HSpaceValue"_qs });
         QTest::newRow("alternative text on")
             << true
-            << QStringList({u"HSpaceValue"_qs, u"VSpaceValue"_qs, u"BorderValue"_qs, u"AlignmentValue"_qs,
-                            u"AltTag"_qs, u"SetAltCheck"_qs, u"FlatButton1"_qs, u"HSpaceValue"_qs});
+            << QStringList({ u"HSpaceValue"_qs, u"VSpaceValue"_qs, u"BorderValue"_qs, u"AlignmentValue"_qs,
+                   u"AltTag"_qs, u"SetAltCheck"_qs, u"FlatButton1"_qs, u"HSpaceValue"_qs });
     }
 
     void tabVisitsTheControlsInOrder()
@@ -390,7 +415,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(ImageAppeareance));
         // The dialog opens with the focus on the first control.
         QTRY_COMPARE(QApplication::focusWidget(), ImageAppeareance->ui->HSpaceValue);
-        QStringList visited{QApplication::focusWidget()->objectName()};
+        QStringList visited { QApplication::focusWidget()->objectName() };
         while (visited.size() < order.size()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();

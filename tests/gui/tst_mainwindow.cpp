@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -89,6 +90,23 @@ private Q_SLOTS:
         QCOMPARE(ui.buttondown->FileName(), F + u"samples/s1up.gif"_qs);
         QCOMPARE(Form1->OpenDialog1.InitialDir, F + u"samples/"_qs);
         QCOMPARE(ui.buttonup->Separator(), u"/"_qs);
+    }
+
+    void captionsFitTheirControls()
+    {
+        for (QLabel *label : Form1->findChildren<QLabel *>()) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(needed <= label->width(),
+                     qPrintable(u"%1 needs %2 of %3 (%4, %5 px)"_qs.arg(label->objectName())
+                                    .arg(needed).arg(label->width())
+                                    .arg(QFontInfo(label->font()).family())
+                                    .arg(QFontInfo(label->font()).pixelSize())));
+        }
+        for (QAbstractButton *button : Form1->findChildren<QAbstractButton *>()) {
+            QVERIFY2(button->sizeHint().width() <= button->width() + 2,
+                     qPrintable(u"%1 needs %2 of %3"_qs.arg(button->objectName())
+                                    .arg(button->sizeHint().width()).arg(button->width())));
+        }
     }
 
     void tabOrderFollowsTheGroups()
@@ -179,7 +197,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->nameFilters().constFirst(),
                      u"All supported files (*.gif *.jpg *.jpe *.jpeg *.png)"_qs);
             dialog->selectFile(picture);
-            dialog->accept();
+            static_cast<QDialog *>(dialog)->accept();
         });
         QTest::mouseClick(buttons.at(button), Qt::LeftButton);
 

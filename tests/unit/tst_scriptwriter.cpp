@@ -241,10 +241,10 @@ void TestScriptWriter::missingScriptFailsClearly()
 
     const QString message = failureMessage([&] { writeSavedScript(settings(), scriptPath, m_saved); });
 
-    QVERIFY2(message.startsWith(u"The rollover script cannot be saved: its temporary file "_s)
-                 && message.endsWith(u" is missing"_s),
-             qPrintable(message));
-    QVERIFY2(message.contains(scriptPath), qPrintable(message));
+    const QString expected = emptyName
+        ? u"The rollover script cannot be saved: its temporary file is missing"_s
+        : u"The rollover script cannot be saved: its temporary file %1 is missing"_s.arg(m_script);
+    QCOMPARE(message, expected);
     QCOMPARE(readAll(m_saved), "EARLIER");
     QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
 }
@@ -256,6 +256,8 @@ void TestScriptWriter::unwritableFolderLeavesExistingFileUnchanged()
     QVERIFY(QFile::setPermissions(m_root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                       | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::ReadOther));
+    // The file itself stays writable: only the folder stops a safe save.
+    QVERIFY(QFile::setPermissions(m_saved, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
     QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
 
     const std::optional<QString> message = failureAsOrdinaryUser([&] { writeSavedScript(settings(), m_script, m_saved); });

@@ -1,0 +1,219 @@
+// Produces what the browser tests open, through the real windows offscreen.
+//
+//   browser_fixture preview CASE.json   presses Preview on the main window
+//   browser_fixture code CASE.json      saves the script with the Generate
+//                                       dialog's Save, then presses Get code
+//
+// CASE.json holds the settings to put into the controls and the pictures to
+// paint; the result goes to stdout as JSON: the names the desktop was asked to
+// open, the code window's lines, and every error or message box that came up.
+// Each run takes the temporary folder from its own TMPDIR.
+
+#include "Application.h"
+#include "DesktopOpen.h"
+#include "FileLbl.h"
+#include "ProCtrls.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "Windows.h"
+
+#include "ui_Unit1.h"
+#include "ui_Unit2.h"
+#include "ui_Unit5.h"
+#include "ui_Unit6.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QStringList errors;
+QStringList opened;
+
+QJsonObject readCase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errors << QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return {};
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!document.isObject())
+        errors << QStringLiteral("%1 is not a JSON object: %2").arg(path, parseError.errorString());
+    return document.object();
+}
+
+// A solid picture, so that the browser test can tell the three apart by colour.
+void paintPicture(const QJsonObject &picture)
+{
+    const QString path = picture.value(u"path").toString();
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(QColor::fromString(picture.value(u"color").toString()));
+    if (!image.save(path, "PNG"))
+        errors << QStringLiteral("cannot write the picture %1").arg(path);
+}
+
+// Answers the modal dialogs that come up: the save dialog gets the case's file
+// name; a message box is an error here and is recorded and dismissed.
+void answerModalDialogs(const QString &saveAs)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, qApp, [saveAs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (saveAs.isEmpty()) {
+                errors << QStringLiteral("unexpected file dialog \"%1\"").arg(dialog->windowTitle());
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(saveAs);
+            // QDialog's accept is public and reaches the file dialog's own.
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            errors << QStringLiteral("message box: %1").arg(box->text());
+            box->reject();
+        }
+    });
+    timer->start();
+}
+
+void setUpControls(const QJsonObject &settings)
+{
+    auto &ui = *Form1->ui;
+    const QJsonObject pictures = settings.value(u"pictures").toObject();
+    const std::pair<const char16_t *, TFileLabel *> labels[]
+        = { { u"up", ui.buttonup }, { u"down", ui.buttondown }, { u"click", ui.buttonclick } };
+    for (const auto &[role, label] : labels) {
+        const QJsonObject picture = pictures.value(role).toObject();
+        if (picture.isEmpty())
+            continue;
+        paintPicture(picture);
+        label->setFileName(picture.value(u"path").toString());
+    }
+
+    ui.imagename->setText(settings.value(u"imageName").toString());
+    ui.secondimagecheck->setChecked(settings.value(u"secondImage").toBool());
+    // Ticking the on-click switch ticks and locks the link switch, so it comes first.
+    ui.onclickimagecheck->setChecked(settings.value(u"onClickImage").toBool());
+    const bool linked = settings.value(u"linkToUrl").toBool();
+    if (ui.linktourl->isEnabled())
+        ui.linktourl->setChecked(linked);
+    if (ui.linktourl->isChecked() != linked)
+        errors << QStringLiteral("the main window does not offer this mode: linktourl stays %1")
+                      .arg(ui.linktourl->isChecked() ? u"ticked" : u"clear");
+    ui.url->setText(settings.value(u"url").toString());
+    if (settings.contains(u"target"))
+        ui.frameselect->setCurrentText(settings.value(u"target").toString());
+
+    auto &appearance = *ImageAppeareance->ui;
+    if (settings.contains(u"border"))
+        appearance.BorderValue->setText(settings.value(u"border").toString());
+    if (settings.contains(u"hSpace"))
+        appearance.HSpaceValue->setText(settings.value(u"hSpace").toString());
+    if (settings.contains(u"vSpace"))
+        appearance.VSpaceValue->setText(settings.value(u"vSpace").toString());
+    if (settings.contains(u"alignment"))
+        appearance.AlignmentValue->setCurrentIndex(
+            appearance.AlignmentValue->findText(settings.value(u"alignment").toString()));
+    appearance.SetAltCheck->setChecked(settings.value(u"altEnabled").toBool());
+    if (settings.contains(u"alt"))
+        appearance.AltTag->setText(settings.value(u"alt").toString());
+}
+
+// Lets queued work run: the error box is shown after the failing handler returns.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void click(QWidget *button)
+{
+    if (!button->isVisible() || !button->isEnabled())
+        errors << QStringLiteral("%1 cannot be pressed").arg(button->objectName());
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+}
+
+QJsonObject runPreview()
+{
+    click(Form1->ui->FlatButton2);
+    return {};
+}
+
+QJsonObject runCode()
+{
+    click(Form1->ui->FlatButton1);
+    if (!QTest::qWaitForWindowExposed(Form5))
+        errors << QStringLiteral("the Generate dialog did not show");
+
+    click(Form5->ui->FlatButton1);
+    click(Form5->ui->FlatButton2);
+    if (!Form2->isVisible())
+        errors << QStringLiteral("the code window did not show");
+
+    QJsonObject result;
+    result.insert(u"headLines", QJsonArray::fromStringList(Form2->ui->FlatMemo1->lines()));
+    result.insert(u"bodyLines", QJsonArray::fromStringList(Form2->ui->FlatMemo2->lines()));
+    click(Form2->ui->FlatButton1);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString command = arguments.value(1);
+    if (arguments.size() != 3 || (command != u"preview" && command != u"code")) {
+        std::fputs("usage: browser_fixture preview|code CASE.json\n", stderr);
+        return 2;
+    }
+
+    ProCtrls::installCursors();
+    Hoverlux::Application::initialize();
+    Hoverlux::Application::setErrorSink(
+        [](const QString &message) { errors << QStringLiteral("error box: %1").arg(message); });
+    Hoverlux::setDesktopOpener([](const QString &name) { opened << name; });
+
+    const QJsonObject settings = readCase(arguments.at(2));
+    QJsonObject result;
+    if (errors.isEmpty()) {
+        try {
+            Windows::createWindows();
+            Form1->show();
+            if (!QTest::qWaitForWindowExposed(Form1))
+                errors << QStringLiteral("the main window did not show");
+            setUpControls(settings);
+            answerModalDialogs(command == u"code" ? settings.value(u"saveAs").toString() : QString());
+            result = command == u"preview" ? runPreview() : runCode();
+        } catch (const Hoverlux::Exception &error) {
+            errors << error.message();
+        }
+        Windows::destroyWindows();
+    }
+
+    result.insert(u"opened", QJsonArray::fromStringList(opened));
+    result.insert(u"errors", QJsonArray::fromStringList(errors));
+    const QByteArray json = QJsonDocument(result).toJson();
+    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    return errors.isEmpty() ? 0 : 1;
+}

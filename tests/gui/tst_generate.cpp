@@ -1,0 +1,388 @@
+// The Generate dialog and the code window, driven through the real windows.
+
+#include "Application.h"
+#include "FileLbl.h"
+#include "FlatSpinEdit.h"
+#include "ModalDriver.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "Windows.h"
+
+#include "ui_Unit1.h"
+#include "ui_Unit2.h"
+#include "ui_Unit5.h"
+#include "ui_Unit6.h"
+
+#include <QCloseEvent>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+using AppearanceEdit = std::function<void(Ui::TImageAppeareance &)>;
+Q_DECLARE_METATYPE(AppearanceEdit)
+
+namespace {
+
+const QString headLine = u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s;
+const QString codeCaption = u"Add this code to your .htm file where you want your image to appear"_s;
+const QString firstCaption = u"On the body tag: <BODY ...>"_s;
+
+void click(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// What the window manager sends when the user closes a window from outside.
+void closeFromOutside(QWidget *window)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+void replaceText(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+class GenerateTest : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_errors;
+
+    // The settings of the example: image Hoverlux1, primary picture
+    // C:\pics\off.gif, link next.htm in _self.
+    static void useExampleSettings()
+    {
+        auto &ui = *Form1->ui;
+        ui.buttonup->setFileName(u"C:\\pics\\off.gif"_s);
+        ui.url->setText(u"next.htm"_s);
+        QCOMPARE(ui.imagename->text(), u"Hoverlux1"_s);
+        QCOMPARE(ui.frameselect->text(), u"_self"_s);
+    }
+
+    static void setMode(bool linked, bool secondary, bool onClick)
+    {
+        auto &ui = *Form1->ui;
+        ui.secondimagecheck->setChecked(secondary);
+        ui.onclickimagecheck->setChecked(onClick);
+        // With on-click on, the main window ticks and locks linktourl; the
+        // unlinked on-click mode is reached only by clearing it behind its back.
+        ui.linktourl->setChecked(linked);
+    }
+
+    static void openGenerateDialog()
+    {
+        click(Form1->ui->FlatButton1);
+        QVERIFY(QTest::qWaitForWindowExposed(Form5));
+        QVERIFY(!Form1->isEnabled());
+    }
+
+    static void getCode()
+    {
+        click(Form5->ui->FlatButton2);
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        QVERIFY(!Form5->isEnabled());
+    }
+
+    static void pressCodeWindowOk()
+    {
+        click(Form2->ui->FlatButton1);
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!Form5->isVisible());
+        QVERIFY(Form5->isEnabled());
+        QVERIFY(Form1->isEnabled());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Qt's file dialog keeps its state in the settings; keep them out of the
+        // user's own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void init()
+    {
+        m_errors.clear();
+        Hoverlux::Application::setErrorSink([this](const QString &message) { m_errors << message; });
+        Windows::createWindows();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+
+    void cleanup()
+    {
+        QCoreApplication::processEvents();
+        Windows::destroyWindows();
+        Hoverlux::Application::setErrorSink({});
+        QCOMPARE(m_errors, QStringList());
+    }
+
+    void windowsHaveTheirTitleBars()
+    {
+        QCOMPARE(Form5->windowTitle(), u"Generate code"_s);
+        QCOMPARE(Form5->client()->size(), QSize(291, 183));
+        QVERIFY(Form5->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(Form5->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+        QCOMPARE(Form2->windowTitle(), u"Code"_s);
+        QCOMPARE(Form2->client()->size(), QSize(492, 284));
+        QVERIFY(!(Form2->windowFlags()
+                  & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                     | Qt::WindowSystemMenuHint)));
+    }
+
+    void largeButtonsShowTheirPictures()
+    {
+        for (TFlatButton *button : {Form5->ui->FlatButton1, Form5->ui->FlatButton2}) {
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->text()));
+            QCOMPARE(button->iconSize(), QSize(24, 24));
+        }
+    }
+
+    // The labels name tags; shown as rich text they would lose them.
+    void labelsShowTagsAsText()
+    {
+        auto &ui = *Form2->ui;
+        QCOMPARE(ui.Label1->text(), u"Between <HEAD> and </HEAD> :"_s);
+        QCOMPARE(ui.Label2->text(), firstCaption);
+        for (QLabel *label : {ui.Label1, ui.Label2, ui.Label3})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void codeWindowShowsTheLinesOfTheMode_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("secondary");
+        QTest::addColumn<bool>("onClick");
+        QTest::addColumn<QStringList>("body");
+
+        const QString imageLine =
+            u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
+        QTest::newRow("linked, secondary") << true << true << false
+                                           << QStringList{
+                                                  u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
+                                                  imageLine,
+                                              };
+        QTest::newRow("linked, secondary and on-click")
+            << true << true << true
+            << QStringList{
+                   u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\""_s,
+                   u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+                   imageLine,
+               };
+        QTest::newRow("linked, on-click") << true << false << true
+                                          << QStringList{
+                                                 u"<a href=\"next.htm\" target=\"_self\""_s,
+                                                 u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+                                                 imageLine,
+                                             };
+        QTest::newRow("unlinked, secondary")
+            << false << true << false
+            << QStringList{
+                   u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
+               };
+        QTest::newRow("unlinked, on-click") << false << false << true << QStringList();
+        QTest::newRow("unlinked, secondary and on-click") << false << true << true << QStringList();
+    }
+
+    void codeWindowShowsTheLinesOfTheMode()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, secondary);
+        QFETCH(bool, onClick);
+        QFETCH(QStringList, body);
+
+        useExampleSettings();
+        setMode(linked, secondary, onClick);
+        openGenerateDialog();
+        getCode();
+
+        auto &code = *Form2->ui;
+        QCOMPARE(code.FlatMemo1->lines(), QStringList{headLine});
+        QCOMPARE(code.Label2->text(), codeCaption);
+        QCOMPARE(code.FlatMemo2->lines(), body);
+        QVERIFY(code.Label2->width() >= code.Label2->fontMetrics().horizontalAdvance(codeCaption));
+    }
+
+    void imageLineCarriesTheAppearance_data()
+    {
+        QTest::addColumn<AppearanceEdit>("edit");
+        QTest::addColumn<QString>("imageLine");
+
+        const QString start = u"<img src=\"off.gif\" "_s;
+        const QString end = u" name=\"Hoverlux1\"></a>"_s;
+        QTest::newRow("dialog untouched") << AppearanceEdit([](Ui::TImageAppeareance &) {})
+                                          << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\""_s + end;
+        QTest::newRow("alternative text as created")
+            << AppearanceEdit([](Ui::TImageAppeareance &ui) { click(ui.SetAltCheck); })
+            << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"Type image description here\""_s + end;
+        QTest::newRow("alternative text emptied") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
+            click(ui.SetAltCheck);
+            replaceText(ui.AltTag, QString());
+        }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"\""_s + end;
+        QTest::newRow("alternative text typed, then switched off") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
+            click(ui.SetAltCheck);
+            replaceText(ui.AltTag, u"A \"quoted\" <b>"_s);
+            click(ui.SetAltCheck);
+        }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\""_s + end;
+        QTest::newRow("alternative text written as typed") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
+            click(ui.SetAltCheck);
+            replaceText(ui.AltTag, u"A \"quoted\" <b>"_s);
+        }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"A \"quoted\" <b>\""_s + end;
+        QTest::newRow("texts as the controls show them") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
+            ui.HSpaceValue->setFocus();
+            QTest::keyClick(ui.HSpaceValue, Qt::Key_Down);
+            replaceText(ui.VSpaceValue, QString());
+            replaceText(ui.BorderValue, u"+"_s);
+            ui.AlignmentValue->setCurrentIndex(ui.AlignmentValue->findText(u"Baseline"_s));
+        }) << start + u"align=\"Baseline\" border=\"+\" vspace=\"\" hspace=\"-1\""_s + end;
+    }
+
+    void imageLineCarriesTheAppearance()
+    {
+        QFETCH(AppearanceEdit, edit);
+        QFETCH(QString, imageLine);
+
+        useExampleSettings();
+        click(Form1->ui->FlatButton4);
+        QVERIFY(QTest::qWaitForWindowExposed(ImageAppeareance));
+        edit(*ImageAppeareance->ui);
+        click(ImageAppeareance->ui->FlatButton1);
+        QVERIFY(Form1->isEnabled());
+
+        openGenerateDialog();
+        getCode();
+        const QStringList body = Form2->ui->FlatMemo2->lines();
+        QCOMPARE(body.size(), 2);
+        QCOMPARE(body.last(), imageLine);
+    }
+
+    void getCodeRefusesWithoutImages()
+    {
+        Form1->ui->secondimagecheck->setChecked(false);
+        QVERIFY(!Form1->ui->onclickimagecheck->isChecked());
+        openGenerateDialog();
+
+        QString text;
+        bool codeWindowShown = true;
+        ModalDriver driver;
+        driver.then(ModalDriver::inspect([&](QWidget *) { codeWindowShown = Form2->isVisible(); },
+                                         ModalDriver::answer(QMessageBox::Ok, &text)));
+        click(Form5->ui->FlatButton2);
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QCOMPARE(text, u"Choose images first"_s);
+        QVERIFY(!codeWindowShown);
+
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(Form2->ui->FlatMemo1->lines().isEmpty());
+        QVERIFY(Form2->ui->FlatMemo2->lines().isEmpty());
+        QCOMPARE(Form2->ui->Label2->text(), firstCaption);
+        QVERIFY(Form5->isVisible());
+        QVERIFY(Form5->isEnabled());
+        QVERIFY(!Form1->isEnabled());
+
+        // Still usable: its OK closes it and gives the main window back.
+        click(Form5->ui->FlatButton3);
+        QVERIFY(!Form5->isVisible());
+        QVERIFY(Form1->isEnabled());
+    }
+
+    void okDiscardsTypedText()
+    {
+        useExampleSettings();
+        openGenerateDialog();
+        getCode();
+        const QStringList body = Form2->ui->FlatMemo2->lines();
+        QTest::keyClicks(Form2->ui->FlatMemo1, u"typed into the head"_s);
+        QTest::keyClicks(Form2->ui->FlatMemo2, u"typed into the body"_s);
+        QVERIFY(Form2->ui->FlatMemo1->toPlainText().contains(u"typed into the head"_s));
+
+        pressCodeWindowOk();
+        QVERIFY(Form2->ui->FlatMemo1->lines().isEmpty());
+        QVERIFY(Form2->ui->FlatMemo2->lines().isEmpty());
+
+        openGenerateDialog();
+        getCode();
+        QCOMPARE(Form2->ui->FlatMemo1->lines(), QStringList{headLine});
+        QCOMPARE(Form2->ui->FlatMemo2->lines(), body);
+        QCOMPARE(Form2->ui->Label2->text(), codeCaption);
+    }
+
+    void windowsEnableAndDisableEachOther()
+    {
+        openGenerateDialog();
+        QVERIFY(Form5->isEnabled());
+        // The disabled main window takes no clicks: Settings opens nothing.
+        click(Form1->ui->FlatButton4);
+        QVERIFY(!ImageAppeareance->isVisible());
+
+        getCode();
+        QVERIFY(!Form1->isEnabled());
+        QVERIFY(Form2->isEnabled());
+        // A disabled Generate dialog neither gets code again nor closes.
+        click(Form5->ui->FlatButton3);
+        QVERIFY(Form5->isVisible());
+        closeFromOutside(Form5);
+        QVERIFY(Form5->isVisible());
+
+        pressCodeWindowOk();
+        click(Form1->ui->FlatButton4);
+        QVERIFY(ImageAppeareance->isVisible());
+    }
+
+    void generateDialogClosesEitherWay_data()
+    {
+        QTest::addColumn<bool>("byCloseBox");
+        QTest::newRow("OK") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void generateDialogClosesEitherWay()
+    {
+        QFETCH(bool, byCloseBox);
+        openGenerateDialog();
+        if (byCloseBox)
+            closeFromOutside(Form5);
+        else
+            click(Form5->ui->FlatButton3);
+        QVERIFY(!Form5->isVisible());
+        QVERIFY(Form1->isEnabled());
+        QVERIFY(Form1->isVisible());
+    }
+
+    void codeWindowClosesOnlyByOk()
+    {
+        useExampleSettings();
+        openGenerateDialog();
+        getCode();
+
+        closeFromOutside(Form2);
+        QVERIFY(Form2->isVisible());
+        QTest::keyClick(Form2->ui->FlatMemo1, Qt::Key_F4, Qt::AltModifier);
+        QVERIFY(Form2->isVisible());
+        QTest::keyClick(Form2, Qt::Key_F4, Qt::AltModifier);
+        QVERIFY(Form2->isVisible());
+        QTest::keyClick(Form2->ui->FlatMemo2, Qt::Key_Escape);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Form5->isEnabled());
+        QVERIFY(!Form1->isEnabled());
+
+        pressCodeWindowOk();
+    }
+};
+
+QTEST_MAIN(GenerateTest)
+#include "tst_generate.moc"
