@@ -52,6 +52,9 @@ struct Sample
     double painted = 0;
     double whole = 0;
     double peakBytes = 0;
+    double firstBuilt = 0;
+    // Time to build each window, in the order they were built.
+    std::vector<std::pair<std::string, double>> windows;
 };
 
 struct Report
@@ -61,6 +64,7 @@ struct Report
     int width = 0;
     int height = 0;
     std::vector<std::pair<std::string, int>> widgets;
+    std::vector<std::pair<long long, std::string>> built; // moment, window class
 };
 
 struct Program
@@ -144,6 +148,11 @@ public:
         sample.painted = double(report.moments["painted"] - startedAt) * 1e-9;
         sample.whole = double(endedAt - startedAt) * 1e-9;
         sample.peakBytes = double(usage.ru_maxrss) * 1024.0;
+        sample.firstBuilt = double(report.built.front().first - startedAt) * 1e-9;
+        for (size_t i = 0; i < report.built.size(); ++i) {
+            const long long end = i + 1 < report.built.size() ? report.built[i + 1].first : report.moments["shown"];
+            sample.windows.emplace_back(report.built[i].second, double(end - report.built[i].first) * 1e-9);
+        }
         return sample;
     }
 
@@ -184,6 +193,11 @@ private:
             fields >> key;
             if (key == "window") {
                 fields >> report.windowClass >> report.width >> report.height;
+            } else if (key == "built") {
+                std::string windowClass;
+                long long moment = 0;
+                fields >> windowClass >> moment;
+                report.built.emplace_back(moment, windowClass);
             } else if (key == "widgets") {
                 std::string stock;
                 int count = 0;
@@ -195,8 +209,9 @@ private:
                 report.moments[key] = moment;
             }
         }
-        if (!report.moments.count("painted"))
+        if (!report.moments.count("painted") || report.built.empty())
             fail(program, "wrote an incomplete report");
+        std::sort(report.built.begin(), report.built.end());
         return report;
     }
 
@@ -289,24 +304,44 @@ int main(int argc, char *argv[])
             return BenchTable::median(values);
         };
         const std::string runsNote = "median of " + std::to_string(runs) + " runs";
-        const std::string windowNote = std::to_string(widgetCount) + " widgets";
-        const std::vector<BenchTable::Row> rows = {
+        const std::string windowNote = std::to_string(widgetCount) + " widgets in the main window";
+        const auto windowMedian = [&medianOf](const std::vector<Sample> &samples, size_t index) {
+            std::vector<double> values;
+            for (const Sample &sample : samples)
+                values.push_back(index < sample.windows.size() ? sample.windows[index].second : 0.0);
+            return BenchTable::median(values);
+        };
+        std::vector<double> realFrame;
+        std::vector<double> limitFrame;
+        for (const Sample &sample : realSamples)
+            realFrame.push_back(sample.painted - sample.shown);
+        for (const Sample &sample : limitSamples)
+            limitFrame.push_back(sample.painted - sample.shown);
+
+        std::vector<BenchTable::Row> rows = {
             {"Start-up", "process start to first frame", medianOf(realSamples, &Sample::painted),
              medianOf(limitSamples, &Sample::painted), BenchTable::Unit::Seconds, "<= 1.15",
              runsNote + ", " + windowNote},
-            {"Start-up", "… of which: to toolkit up", medianOf(realSamples, &Sample::toolkit),
-             medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", "exec, linking, QApplication"},
-            {"Start-up", "… of which: to window shown", medianOf(realSamples, &Sample::shown),
-             medianOf(limitSamples, &Sample::shown), BenchTable::Unit::Seconds, "", "creating the windows"},
-            {"Start-up", "whole process (start, first frame, exit)", medianOf(realSamples, &Sample::whole),
-             medianOf(limitSamples, &Sample::whole), BenchTable::Unit::Seconds, "", runsNote},
-            {"Start-up", "peak memory (max RSS)", medianOf(realSamples, &Sample::peakBytes),
-             medianOf(limitSamples, &Sample::peakBytes), BenchTable::Unit::Bytes, "", runsNote},
+            {"Start-up", "… exec, linking, QApplication", medianOf(realSamples, &Sample::toolkit),
+             medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", ""},
         };
+        const Sample &shape = realSamples.front();
+        for (size_t i = 0; i < shape.windows.size(); ++i) {
+            // The bare program builds one window: the counterpart of the main window.
+            rows.push_back({"Start-up", "… building " + shape.windows[i].first + (i == 0 ? " (shown)" : " (hidden)"),
+                            windowMedian(realSamples, i), i == 0 ? windowMedian(limitSamples, 0) : 0.0,
+                            BenchTable::Unit::Seconds, "", ""});
+        }
+        rows.push_back({"Start-up", "… shown to first frame", BenchTable::median(realFrame),
+                        BenchTable::median(limitFrame), BenchTable::Unit::Seconds, "", ""});
+        rows.push_back({"Start-up", "whole process (start, first frame, exit)", medianOf(realSamples, &Sample::whole),
+                        medianOf(limitSamples, &Sample::whole), BenchTable::Unit::Seconds, "", runsNote});
+        rows.push_back({"Start-up", "peak memory (max RSS)", medianOf(realSamples, &Sample::peakBytes),
+                        medianOf(limitSamples, &Sample::peakBytes), BenchTable::Unit::Bytes, "", runsNote});
         for (const BenchTable::Row &row : rows) {
-            std::printf("%-44s hoverlux %-12s bare %-12s ratio %.2f\n", row.subject.c_str(),
+            std::printf("%s: hoverlux %s, bare %s\n", row.subject.c_str(),
                         BenchTable::format(row.hoverlux, row.unit).c_str(),
-                        BenchTable::format(row.limit, row.unit).c_str(), row.hoverlux / row.limit);
+                        row.limit > 0 ? BenchTable::format(row.limit, row.unit).c_str() : "-");
             BenchTable::append(table, row);
         }
     } catch (const std::exception &error) {

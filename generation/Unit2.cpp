@@ -34,7 +34,7 @@ void TForm2::FlatButton1Click()
 {
     if (TForm *main = Hoverlux::Application::mainForm())
         main->setEnabled(true);
-
+    ui->FlatMemo1->clear();
     ui->FlatMemo2->clear();
     Close();
     if (Form5) {

@@ -1,7 +1,7 @@
 #include "Unit5.h"
 
-#include "ui_Unit5.h"
 #include "ui_Unit2.h"
+#include "ui_Unit5.h"
 
 #include "Application.h"
 #include "Dialogs.h"
@@ -15,11 +15,11 @@ using Hoverlux::Application::guard;
 
 namespace {
 
-template <typename Source>
-auto read(const Source &source, const char *what)
+template <typename Source> auto read(const Source &source, const char *what)
 {
     if (!source)
-        throw Hoverlux::Exception(QStringLiteral("The Generate dialog has no %1 to read").arg(QLatin1String(what)));
+        throw Hoverlux::Exception(
+            QStringLiteral("The Generate dialog has no %1 to read").arg(QLatin1String(what)));
     return source();
 }
 
@@ -62,13 +62,15 @@ void TForm5::FlatButton2Click()
     }
     // Everything is read before anything changes, so that a failure leaves
     // the windows as they were.
-    const QStringList bodyLines = Hoverlux::codeBodyLines(settings, read(AppearanceSource, "appearance settings"));
+    const QStringList bodyLines
+        = Hoverlux::codeBodyLines(settings, read(AppearanceSource, "appearance settings"));
 
     setEnabled(false);
     Form2->setOpener(this);
     Form2->show();
     Form2->ui->FlatMemo1->appendLine(Hoverlux::codeHeadLine());
-    Form2->ui->Label2->setText(QStringLiteral("Add this code to your .htm file where you want your image to appear"));
+    Form2->ui->Label2->setText(
+        QStringLiteral("Add this code to your .htm file where you want your image to appear"));
     Form2->ui->Label2->adjustSize();
     for (const QString &line : bodyLines)
         Form2->ui->FlatMemo2->appendLine(line);

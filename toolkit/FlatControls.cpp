@@ -158,10 +158,11 @@ void TFlatButton::paintEvent(QPaintEvent *event)
     const int lineHeight = fontMetrics().height();
     const int top = (height() - picture.height() - spacing - lineHeight) / 2;
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-    painter.drawPixmap((width() - picture.width()) / 2, top, icon().pixmap(picture, devicePixelRatio(), mode));
+    painter.drawPixmap(
+        (width() - picture.width()) / 2, top, icon().pixmap(picture, devicePixelRatio(), mode));
     const QRect captionRect(0, top + picture.height() + spacing, width(), lineHeight);
-    painter.drawItemText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, palette(), isEnabled(),
-                         text(), QPalette::ButtonText);
+    painter.drawItemText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, palette(),
+        isEnabled(), text(), QPalette::ButtonText);
 }
 
 TFlatSpeedButton::TFlatSpeedButton(QWidget *parent)

@@ -84,10 +84,6 @@ TFlatSpinEditInteger::TFlatSpinEditInteger(QWidget *parent)
     , m_upButton(new SpinArrowButton(Qt::UpArrow, this))
     , m_downButton(new SpinArrowButton(Qt::DownArrow, this))
 {
-    setStyleSheet(
-        QStringLiteral("TFlatSpinEditInteger { border: 1px solid palette(mid); background: palette(button);"
-                       " padding: 0 1px; }"
-                       "TFlatSpinEditInteger:disabled { color: palette(mid); }"));
     setTextMargins(0, 0, arrowButtonWidth, 0);
     setValidator(new AllowedCharactersValidator(this));
     setText(QStringLiteral("0"));
@@ -195,11 +191,10 @@ void TFlatSpinEditInteger::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
+    case Qt::Key_Enter:
         event->accept();
         refuse();
         return;
-    }
     default: {
         // The validator refuses characters that are not allowed.
         const QScopedValueRollback<bool> typing(m_userInput, true);
@@ -222,7 +217,7 @@ void TFlatSpinEditInteger::dropEvent(QDropEvent *event)
 
 void TFlatSpinEditInteger::mouseReleaseEvent(QMouseEvent *event)
 {
-    // Where the middle button pastes the selection.
+    // The middle button pastes the selection on release.
     const QScopedValueRollback<bool> typing(m_userInput, true);
     QLineEdit::mouseReleaseEvent(event);
 }

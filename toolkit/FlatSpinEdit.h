@@ -9,7 +9,9 @@ class QAbstractButton;
 // Integer spin edit in the flat look: a line edit with small up and down arrow
 // buttons. Unlike a stock spin box it never corrects its text: it may be empty,
 // a lone sign or a decimal, and readers get it exactly so. Stepping starts from
-// the whole number in the text, or from 0 when there is none.
+// the whole number in the text, or from 0 when there is none. Pasted or
+// dropped text counts as typing and is refused whole if it holds a character
+// that could not be typed.
 class TFlatSpinEditInteger : public QLineEdit
 {
     Q_OBJECT
@@ -74,6 +76,7 @@ private:
     int m_minValue = 0;
     int m_maxValue = 0;
     int m_increment = 1;
-    // Set while the user's own input is being taken, the only input refused.
+    // True while the user's input is taken: only that input is refused with a
+    // beep, never the program's own setText.
     bool m_userInput = false;
 };

@@ -135,9 +135,8 @@ fi
 if start_app "$exe"; then
     wid=$(main_window)
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    import -window root "$work/shot.png" 2>/dev/null
-    # "Exit" is the third command on the menu bar.
-    xdotool mousemove --window "$wid" "${HOVERLUX_EXIT_X:-84}" 10 click 1
+    # "Exit" is the third command on the menu bar, at x 83 to 107.
+    xdotool mousemove --window "$wid" "${HOVERLUX_EXIT_X:-95}" 10 click 1
     expect_clean_end "Exit on the menu bar"
 fi
 

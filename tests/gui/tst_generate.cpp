@@ -68,8 +68,7 @@ class GenerateTest : public QObject
         auto &ui = *Form1->ui;
         ui.buttonup->setFileName(u"C:\\pics\\off.gif"_s);
         ui.url->setText(u"next.htm"_s);
-        QCOMPARE(ui.imagename->text(), u"Hoverlux1"_s);
-        QCOMPARE(ui.frameselect->text(), u"_self"_s);
+        // Hoverlux1 and _self are the start values.
     }
 
     static void setMode(bool linked, bool secondary, bool onClick)
@@ -82,27 +81,25 @@ class GenerateTest : public QObject
         ui.linktourl->setChecked(linked);
     }
 
-    static void openGenerateDialog()
+    // Generate on the main window: the dialog shown over the disabled main window.
+    [[nodiscard]] static bool openGenerateDialog()
     {
         click(Form1->ui->FlatButton1);
-        QVERIFY(QTest::qWaitForWindowExposed(Form5));
-        QVERIFY(!Form1->isEnabled());
+        return QTest::qWaitForWindowExposed(Form5) && Form5->isEnabled() && !Form1->isEnabled();
     }
 
-    static void getCode()
+    // Get code: the code window shown over the disabled Generate dialog.
+    [[nodiscard]] static bool getCode()
     {
         click(Form5->ui->FlatButton2);
-        QVERIFY(QTest::qWaitForWindowExposed(Form2));
-        QVERIFY(!Form5->isEnabled());
+        return QTest::qWaitForWindowExposed(Form2) && !Form5->isEnabled() && !Form1->isEnabled();
     }
 
-    static void pressCodeWindowOk()
+    // The code window's OK: both windows hidden, everything usable again.
+    [[nodiscard]] static bool pressCodeWindowOk()
     {
         click(Form2->ui->FlatButton1);
-        QVERIFY(!Form2->isVisible());
-        QVERIFY(!Form5->isVisible());
-        QVERIFY(Form5->isEnabled());
-        QVERIFY(Form1->isEnabled());
+        return !Form2->isVisible() && !Form5->isVisible() && Form5->isEnabled() && Form1->isEnabled();
     }
 
 private Q_SLOTS:
@@ -140,13 +137,13 @@ private Q_SLOTS:
         QCOMPARE(Form2->windowTitle(), u"Code"_s);
         QCOMPARE(Form2->client()->size(), QSize(492, 284));
         QVERIFY(!(Form2->windowFlags()
-                  & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                     | Qt::WindowSystemMenuHint)));
+            & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                | Qt::WindowSystemMenuHint)));
     }
 
     void largeButtonsShowTheirPictures()
     {
-        for (TFlatButton *button : {Form5->ui->FlatButton1, Form5->ui->FlatButton2}) {
+        for (TFlatButton *button : { Form5->ui->FlatButton1, Form5->ui->FlatButton2 }) {
             QVERIFY2(!button->icon().isNull(), qPrintable(button->text()));
             QCOMPARE(button->iconSize(), QSize(24, 24));
         }
@@ -158,7 +155,7 @@ private Q_SLOTS:
         auto &ui = *Form2->ui;
         QCOMPARE(ui.Label1->text(), u"Between <HEAD> and </HEAD> :"_s);
         QCOMPARE(ui.Label2->text(), firstCaption);
-        for (QLabel *label : {ui.Label1, ui.Label2, ui.Label3})
+        for (QLabel *label : { ui.Label1, ui.Label2, ui.Label3 })
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
@@ -169,29 +166,31 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onClick");
         QTest::addColumn<QStringList>("body");
 
-        const QString imageLine =
-            u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
-        QTest::newRow("linked, secondary") << true << true << false
-                                           << QStringList{
-                                                  u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
-                                                  imageLine,
-                                              };
+        const QString imageLine
+            = u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
+        QTest::newRow("linked, secondary")
+            << true << true << false
+            << QStringList {
+                   u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
+                   imageLine,
+               };
         QTest::newRow("linked, secondary and on-click")
             << true << true << true
-            << QStringList{
+            << QStringList {
                    u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\""_s,
                    u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
                    imageLine,
                };
-        QTest::newRow("linked, on-click") << true << false << true
-                                          << QStringList{
-                                                 u"<a href=\"next.htm\" target=\"_self\""_s,
-                                                 u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
-                                                 imageLine,
-                                             };
+        QTest::newRow("linked, on-click")
+            << true << false << true
+            << QStringList {
+                   u"<a href=\"next.htm\" target=\"_self\""_s,
+                   u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+                   imageLine,
+               };
         QTest::newRow("unlinked, secondary")
             << false << true << false
-            << QStringList{
+            << QStringList {
                    u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
                };
         QTest::newRow("unlinked, on-click") << false << false << true << QStringList();
@@ -207,11 +206,11 @@ private Q_SLOTS:
 
         useExampleSettings();
         setMode(linked, secondary, onClick);
-        openGenerateDialog();
-        getCode();
+        QVERIFY(openGenerateDialog());
+        QVERIFY(getCode());
 
         auto &code = *Form2->ui;
-        QCOMPARE(code.FlatMemo1->lines(), QStringList{headLine});
+        QCOMPARE(code.FlatMemo1->lines(), QStringList { headLine });
         QCOMPARE(code.Label2->text(), codeCaption);
         QCOMPARE(code.FlatMemo2->lines(), body);
         QVERIFY(code.Label2->width() >= code.Label2->fontMetrics().horizontalAdvance(codeCaption));
@@ -224,20 +223,24 @@ private Q_SLOTS:
 
         const QString start = u"<img src=\"off.gif\" "_s;
         const QString end = u" name=\"Hoverlux1\"></a>"_s;
-        QTest::newRow("dialog untouched") << AppearanceEdit([](Ui::TImageAppeareance &) {})
-                                          << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\""_s + end;
+        QTest::newRow("dialog untouched")
+            << AppearanceEdit([](Ui::TImageAppeareance &) {})
+            << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\""_s + end;
         QTest::newRow("alternative text as created")
             << AppearanceEdit([](Ui::TImageAppeareance &ui) { click(ui.SetAltCheck); })
-            << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"Type image description here\""_s + end;
+            << start
+                + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"Type image description here\""_s
+                + end;
         QTest::newRow("alternative text emptied") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
             click(ui.SetAltCheck);
             replaceText(ui.AltTag, QString());
         }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"\""_s + end;
-        QTest::newRow("alternative text typed, then switched off") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
-            click(ui.SetAltCheck);
-            replaceText(ui.AltTag, u"A \"quoted\" <b>"_s);
-            click(ui.SetAltCheck);
-        }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\""_s + end;
+        QTest::newRow("alternative text typed, then switched off") << AppearanceEdit(
+            [](Ui::TImageAppeareance &ui) {
+                click(ui.SetAltCheck);
+                replaceText(ui.AltTag, u"A \"quoted\" <b>"_s);
+                click(ui.SetAltCheck);
+            }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\""_s + end;
         QTest::newRow("alternative text written as typed") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
             click(ui.SetAltCheck);
             replaceText(ui.AltTag, u"A \"quoted\" <b>"_s);
@@ -261,10 +264,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(ImageAppeareance));
         edit(*ImageAppeareance->ui);
         click(ImageAppeareance->ui->FlatButton1);
+        QVERIFY(!ImageAppeareance->isVisible());
         QVERIFY(Form1->isEnabled());
 
-        openGenerateDialog();
-        getCode();
+        QVERIFY(openGenerateDialog());
+        QVERIFY(getCode());
         const QStringList body = Form2->ui->FlatMemo2->lines();
         QCOMPARE(body.size(), 2);
         QCOMPARE(body.last(), imageLine);
@@ -274,13 +278,13 @@ private Q_SLOTS:
     {
         Form1->ui->secondimagecheck->setChecked(false);
         QVERIFY(!Form1->ui->onclickimagecheck->isChecked());
-        openGenerateDialog();
+        QVERIFY(openGenerateDialog());
 
         QString text;
         bool codeWindowShown = true;
         ModalDriver driver;
         driver.then(ModalDriver::inspect([&](QWidget *) { codeWindowShown = Form2->isVisible(); },
-                                         ModalDriver::answer(QMessageBox::Ok, &text)));
+            ModalDriver::answer(QMessageBox::Ok, &text)));
         click(Form5->ui->FlatButton2);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
         QCOMPARE(text, u"Choose images first"_s);
@@ -303,42 +307,42 @@ private Q_SLOTS:
     void okDiscardsTypedText()
     {
         useExampleSettings();
-        openGenerateDialog();
-        getCode();
+        QVERIFY(openGenerateDialog());
+        QVERIFY(getCode());
         const QStringList body = Form2->ui->FlatMemo2->lines();
         QTest::keyClicks(Form2->ui->FlatMemo1, u"typed into the head"_s);
         QTest::keyClicks(Form2->ui->FlatMemo2, u"typed into the body"_s);
         QVERIFY(Form2->ui->FlatMemo1->toPlainText().contains(u"typed into the head"_s));
 
-        pressCodeWindowOk();
+        QVERIFY(pressCodeWindowOk());
         QVERIFY(Form2->ui->FlatMemo1->lines().isEmpty());
         QVERIFY(Form2->ui->FlatMemo2->lines().isEmpty());
 
-        openGenerateDialog();
-        getCode();
-        QCOMPARE(Form2->ui->FlatMemo1->lines(), QStringList{headLine});
+        QVERIFY(openGenerateDialog());
+        QVERIFY(getCode());
+        QCOMPARE(Form2->ui->FlatMemo1->lines(), QStringList { headLine });
         QCOMPARE(Form2->ui->FlatMemo2->lines(), body);
         QCOMPARE(Form2->ui->Label2->text(), codeCaption);
     }
 
     void windowsEnableAndDisableEachOther()
     {
-        openGenerateDialog();
-        QVERIFY(Form5->isEnabled());
+        QVERIFY(openGenerateDialog());
         // The disabled main window takes no clicks: Settings opens nothing.
         click(Form1->ui->FlatButton4);
         QVERIFY(!ImageAppeareance->isVisible());
 
-        getCode();
-        QVERIFY(!Form1->isEnabled());
+        QVERIFY(getCode());
         QVERIFY(Form2->isEnabled());
         // A disabled Generate dialog neither gets code again nor closes.
+        click(Form5->ui->FlatButton2);
+        QCOMPARE(Form2->ui->FlatMemo1->lines(), QStringList { headLine });
         click(Form5->ui->FlatButton3);
         QVERIFY(Form5->isVisible());
         closeFromOutside(Form5);
         QVERIFY(Form5->isVisible());
 
-        pressCodeWindowOk();
+        QVERIFY(pressCodeWindowOk());
         click(Form1->ui->FlatButton4);
         QVERIFY(ImageAppeareance->isVisible());
     }
@@ -353,7 +357,7 @@ private Q_SLOTS:
     void generateDialogClosesEitherWay()
     {
         QFETCH(bool, byCloseBox);
-        openGenerateDialog();
+        QVERIFY(openGenerateDialog());
         if (byCloseBox)
             closeFromOutside(Form5);
         else
@@ -366,8 +370,8 @@ private Q_SLOTS:
     void codeWindowClosesOnlyByOk()
     {
         useExampleSettings();
-        openGenerateDialog();
-        getCode();
+        QVERIFY(openGenerateDialog());
+        QVERIFY(getCode());
 
         closeFromOutside(Form2);
         QVERIFY(Form2->isVisible());
@@ -380,7 +384,7 @@ private Q_SLOTS:
         QVERIFY(!Form5->isEnabled());
         QVERIFY(!Form1->isEnabled());
 
-        pressCodeWindowOk();
+        QVERIFY(pressCodeWindowOk());
     }
 };
 

@@ -12,9 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QMap>
 #include <QTest>
 
 #include <cerrno>
@@ -53,7 +53,8 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
 {
     QMap<QString, QByteArray> contents;
     const QDir dir(folder);
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &entry :
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (entry.isDir()) {
             const auto inner = folderContents(entry.filePath());
             for (auto it = inner.begin(); it != inner.end(); ++it)
@@ -88,7 +89,7 @@ public:
     bool isActive() const { return m_active; }
 
 private:
-    rlimit m_saved{};
+    rlimit m_saved {};
     void (*m_savedHandler)(int) = nullptr;
     bool m_active = false;
 };
@@ -137,7 +138,7 @@ class SaveCommandTest : public QObject
             Form1->Guardar1->trigger();
         } else {
             QTest::mouseClick(Form1->ui->FlatButton1, Qt::LeftButton);
-            if (!Form5->isVisible())
+            if (!QTest::qWaitForWindowExposed(Form5))
                 return nullptr;
             QTest::mouseClick(Form5->ui->FlatButton1, Qt::LeftButton);
             openerWindow = Form5;
@@ -225,7 +226,8 @@ private Q_SLOTS:
 
         QCOMPARE(m_errors, QStringList());
         QCOMPARE(readAll(target), expectedScriptFile());
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"yourscript.js"_s});
+        QCOMPARE(
+            QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"yourscript.js"_s });
         verifyOpenerAfterwards(openerWindow);
     }
 

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QList>
 #include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>

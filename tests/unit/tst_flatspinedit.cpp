@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -182,10 +183,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("byKey");
         QTest::addColumn<QString>("expected");
 
+        // Only the locale's decimal separator could be typed.
+        const QString separator = QLocale::system().decimalPoint();
+        const QString localDecimal = u"-1"_qs + separator + u"5"_qs;
+        const QString otherDecimal = separator == u","_qs ? u"1.5"_qs : u"1,5"_qs;
         for (const bool byKey : { true, false }) {
             const char *way = byKey ? "ctrl+v" : "menu";
             QTest::addRow("digits, %s", way) << u"123"_qs << byKey << u"123"_qs;
-            QTest::addRow("sign and decimal, %s", way) << u"-1.5"_qs << byKey << u"-1.5"_qs;
+            QTest::addRow("sign and decimal, %s", way) << localDecimal << byKey << localDecimal;
+            QTest::addRow("other decimal separator, %s", way) << otherDecimal << byKey << u"7"_qs;
             QTest::addRow("number with unit, %s", way) << u"12px"_qs << byKey << u"7"_qs;
             QTest::addRow("trailing line break, %s", way) << u"12\n"_qs << byKey << u"7"_qs;
             QTest::addRow("words, %s", way) << u"ten"_qs << byKey << u"7"_qs;
