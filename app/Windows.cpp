@@ -31,6 +31,12 @@ void createWindows()
     Form2 = new TForm2;
     ImageAppeareance = new TImageAppeareance;
 
+    // Kept above their openers without being their children.
+    Form3->setOpener(Form1);
+    Form5->setOpener(Form1);
+    ImageAppeareance->setOpener(Form1);
+    Form2->setOpener(Form5);
+
     Form5->RolloverSource = [] { return Form1->rolloverSettings(); };
     Form5->AppearanceSource = [] { return appearanceSettings(); };
     Form5->ScriptFileSource = [] { return Form1->scriptFileName(); };

@@ -142,8 +142,22 @@ void TForm::fitCaptionsToFont()
     // show theirs: the places are laid out for a narrower face than the
     // desktop may have.
     for (QLabel *label : m_client->findChildren<QLabel *>()) {
-        if (label->wordWrap() || label->text().isEmpty())
+        if (label->text().isEmpty())
             continue;
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height())
+                label->resize(label->width(), needed);
+            continue;
+        }
+        const int room = label->parentWidget()->width() - label->x();
+        // Where even the parent is too narrow, a smaller size of the same
+        // face keeps the caption whole.
+        QFont font = label->font();
+        while (QFontMetrics(font).horizontalAdvance(label->text()) > room && QFontInfo(font).pixelSize() > 8) {
+            font.setPixelSize(QFontInfo(font).pixelSize() - 1);
+            label->setFont(font);
+        }
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         if (needed > label->width())
             label->resize(needed, label->height());

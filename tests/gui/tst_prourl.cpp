@@ -147,6 +147,30 @@ private Q_SLOTS:
         }
     }
 
+    void enterAndLeaveAreRaisedOncePerCrossing()
+    {
+        QSignalSpy entered(m_label, &TProCustomLabel::OnMouseEnter);
+        QSignalSpy left(m_label, &TProCustomLabel::OnMouseLeave);
+        move(m_label, centre(m_label));
+        move(m_label, centre(m_label) + QPoint(1, 0));
+        QCOMPARE(entered.size(), 1);
+        leave(m_label);
+        QCOMPARE(left.size(), 1);
+
+        // While pressed the label hears of each crossing itself; Qt's own late
+        // leave after the release outside is not a second one.
+        move(m_label, centre(m_label));
+        press(m_label, centre(m_label));
+        leave(m_label);
+        move(m_label, centre(m_label));
+        leave(m_label);
+        release(m_label, outside(m_label));
+        QCOMPARE(entered.size(), 3);
+        QCOMPARE(left.size(), 3);
+        move(m_label, centre(m_label));
+        QCOMPARE(entered.size(), 4);
+    }
+
     void pressAndReleaseOutsideOpensNothing()
     {
         move(m_label, centre(m_label));

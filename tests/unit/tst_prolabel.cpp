@@ -337,6 +337,27 @@ private Q_SLOTS:
         QVERIFY(!meta.property(meta.indexOfProperty("Layout")).isStored());
     }
 
+    void parentFontFollowsTheParent()
+    {
+        QWidget window;
+        QFont windowFont(QStringLiteral("DejaVu Sans"));
+        windowFont.setPixelSize(15);
+        window.setFont(windowFont);
+        TProLabel label(&window);
+        QVERIFY(label.ParentFont());
+        QFont own = label.font();
+        own.setPixelSize(30);
+        label.setFont(own);
+        QVERIFY(!label.ParentFont());
+        QVERIFY(label.isFontStored());
+        label.setParentFont(true);
+        QCOMPARE(label.font().pixelSize(), 15);
+        label.setParentFont(false);
+        windowFont.setPixelSize(11);
+        window.setFont(windowFont);
+        QCOMPARE(label.font().pixelSize(), 15);
+    }
+
     void declaredDefaultsAreThoseOfANewLabel()
     {
         QWidget window;
