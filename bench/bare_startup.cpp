@@ -1,11 +1,19 @@
 // The limit for Hoverlux's start-up: a bare Qt program that shows one window
-// holding stock widgets, as many of each kind as the main window holds.
+// of stock widgets, as many as the main window holds, with the same texts and
+// places, and nothing else: no style sheet, no pictures, no font of its own,
+// no other windows.
 //
-//   bare_startup WIDTHxHEIGHT QLabel=4 QPushButton=6 ... QMenuBar=1 QMenu=2 QAction=9
+//   bare_startup LAYOUT_FILE
+//
+// The layout is the first-paint plugin's description of the main window:
+//   window CLASS WIDTH HEIGHT
+//   widget <tab> CLASS <tab> X <tab> Y <tab> WIDTH <tab> HEIGHT <tab> editable|- <tab> TEXT
+//   menu <tab> TITLE, item <tab> TEXT, command <tab> TEXT   (for the last menu bar)
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,41 +24,42 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <map>
 
 namespace {
 
-using Factory = std::function<QWidget *(QWidget *parent, int index)>;
-
-const std::map<QString, Factory> &factories()
+QWidget *stockWidget(const QString &stock, const QString &text, bool editable, QWidget *window)
 {
-    static const std::map<QString, Factory> table = {
-        {QStringLiteral("QWidget"), [](QWidget *p, int) { return new QWidget(p); }},
-        {QStringLiteral("QLabel"), [](QWidget *p, int i) { return new QLabel(QStringLiteral("Label %1").arg(i), p); }},
-        {QStringLiteral("QPushButton"),
-         [](QWidget *p, int i) { return new QPushButton(QStringLiteral("Button %1").arg(i), p); }},
-        {QStringLiteral("QCheckBox"),
-         [](QWidget *p, int i) { return new QCheckBox(QStringLiteral("Check %1").arg(i), p); }},
-        {QStringLiteral("QRadioButton"),
-         [](QWidget *p, int i) { return new QRadioButton(QStringLiteral("Radio %1").arg(i), p); }},
-        {QStringLiteral("QLineEdit"),
-         [](QWidget *p, int i) { return new QLineEdit(QStringLiteral("Edit %1").arg(i), p); }},
-        {QStringLiteral("QComboBox"),
-         [](QWidget *p, int) {
-             auto *combo = new QComboBox(p);
-             combo->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
-                              QStringLiteral("four")});
-             return combo;
-         }},
-        {QStringLiteral("QGroupBox"),
-         [](QWidget *p, int i) { return new QGroupBox(QStringLiteral("Group %1").arg(i), p); }},
-        {QStringLiteral("QSpinBox"), [](QWidget *p, int) { return new QSpinBox(p); }},
-        {QStringLiteral("QPlainTextEdit"), [](QWidget *p, int) { return new QPlainTextEdit(p); }},
-    };
-    return table;
+    if (stock == QLatin1String("QWidget"))
+        return new QWidget(window);
+    if (stock == QLatin1String("QLabel"))
+        return new QLabel(text, window);
+    if (stock == QLatin1String("QPushButton"))
+        return new QPushButton(text, window);
+    if (stock == QLatin1String("QCheckBox"))
+        return new QCheckBox(text, window);
+    if (stock == QLatin1String("QRadioButton"))
+        return new QRadioButton(text, window);
+    if (stock == QLatin1String("QLineEdit"))
+        return new QLineEdit(text, window);
+    if (stock == QLatin1String("QGroupBox"))
+        return new QGroupBox(text, window);
+    if (stock == QLatin1String("QSpinBox"))
+        return new QSpinBox(window);
+    if (stock == QLatin1String("QPlainTextEdit"))
+        return new QPlainTextEdit(text, window);
+    if (stock == QLatin1String("QComboBox")) {
+        auto *combo = new QComboBox(window);
+        combo->setEditable(editable);
+        combo->addItems(text.split(QLatin1Char('|')));
+        return combo;
+    }
+    if (stock == QLatin1String("QMenuBar")) {
+        auto *bar = new QMenuBar(window);
+        bar->setNativeMenuBar(false);
+        return bar;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -58,71 +67,42 @@ const std::map<QString, Factory> &factories()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: bare_startup WIDTHxHEIGHT CLASS=COUNT...\n");
-        return 2;
-    }
-    const QStringList size = arguments.first().split(QLatin1Char('x'));
-    if (size.size() != 2) {
-        std::fprintf(stderr, "bare_startup: the first argument is WIDTHxHEIGHT\n");
+    const QStringList arguments = QCoreApplication::arguments();
+    QFile layout(arguments.value(1));
+    if (arguments.size() != 2 || !layout.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "usage: bare_startup LAYOUT_FILE\n");
         return 2;
     }
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Bare"));
-    window.setFixedSize(size.at(0).toInt(), size.at(1).toInt());
-
-    int menus = 0;
-    int actions = 0;
     QMenuBar *bar = nullptr;
-    int top = 0;
-    int placed = 0;
-    for (const QString &argument : arguments.mid(1)) {
-        const QStringList spec = argument.split(QLatin1Char('='));
-        const QString stock = spec.value(0);
-        const int count = spec.value(1).toInt();
-        if (stock == QLatin1String("QMenuBar")) {
-            bar = new QMenuBar(&window);
-            bar->setNativeMenuBar(false);
-        } else if (stock == QLatin1String("QMenu")) {
-            menus = count;
-        } else if (stock == QLatin1String("QAction")) {
-            actions = count;
-        } else if (const auto factory = factories().find(stock); factory != factories().end()) {
-            for (int i = 0; i < count; ++i)
-                factory->second(&window, i)->setGeometry(0, 0, 80, 20);
-        } else {
-            std::fprintf(stderr, "bare_startup: no stock widget %s\n", qPrintable(stock));
-            return 2;
+    QMenu *menu = nullptr;
+    while (!layout.atEnd()) {
+        const QString line = QString::fromUtf8(layout.readLine()).chopped(1);
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        const QString kind = fields.value(0);
+        if (kind.startsWith(QLatin1String("window "))) {
+            const QStringList size = kind.split(QLatin1Char(' '));
+            window.setFixedSize(size.value(2).toInt(), size.value(3).toInt());
+        } else if (kind == QLatin1String("widget") && fields.size() >= 8) {
+            QWidget *widget
+                = stockWidget(fields.at(1), fields.at(7), fields.at(6) == QLatin1String("editable"), &window);
+            if (!widget) {
+                std::fprintf(stderr, "bare_startup: no stock widget %s\n", qPrintable(fields.at(1)));
+                return 2;
+            }
+            widget->setGeometry(
+                fields.at(2).toInt(), fields.at(3).toInt(), fields.at(4).toInt(), fields.at(5).toInt());
+            if (auto *newBar = qobject_cast<QMenuBar *>(widget))
+                bar = newBar;
+        } else if (kind == QLatin1String("menu") && bar) {
+            menu = bar->addMenu(fields.value(1));
+        } else if (kind == QLatin1String("item") && menu) {
+            menu->addAction(fields.value(1));
+        } else if (kind == QLatin1String("command") && bar) {
+            bar->addAction(fields.value(1));
         }
-    }
-    if (bar) {
-        for (int m = 0; m < menus; ++m)
-            bar->addMenu(QStringLiteral("Menu %1").arg(m));
-        const QList<QAction *> menuActions = bar->actions();
-        // Each menu is an action of the bar; the rest are spread over the menus.
-        for (int a = int(menuActions.size()); a < actions; ++a) {
-            if (menuActions.isEmpty())
-                bar->addAction(QStringLiteral("Action %1").arg(a));
-            else
-                menuActions.at(a % menuActions.size())->menu()->addAction(QStringLiteral("Action %1").arg(a));
-        }
-        bar->setGeometry(0, 0, window.width(), bar->sizeHint().height());
-        top = bar->height();
-    }
-
-    // Lay the widgets out in columns, as a form would, so that every one is painted.
-    const int columnWidth = 90;
-    const int rowHeight = 24;
-    const int rows = std::max(1, (window.height() - top) / rowHeight);
-    for (QObject *child : window.children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget || widget == bar)
-            continue;
-        widget->setGeometry(4 + (placed / rows) * columnWidth, top + 2 + (placed % rows) * rowHeight,
-                            columnWidth - 8, rowHeight - 4);
-        ++placed;
     }
 
     window.show();

@@ -34,7 +34,8 @@ struct PictureSize
     qint64 bytes;
 };
 
-constexpr PictureSize pictureSizes[] = {{"10 KB", 10 * 1024}, {"1 MB", 1024 * 1024}, {"50 MB", 50 * 1024 * 1024}};
+constexpr PictureSize pictureSizes[]
+    = { { "10 KB", 10 * 1024 }, { "1 MB", 1024 * 1024 }, { "50 MB", 50 * 1024 * 1024 } };
 
 double secondsOf(const std::function<void()> &work)
 {
@@ -72,7 +73,9 @@ bool systemCopy(const QByteArray &from, const QByteArray &to)
         ::close(in);
         return false;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::fstat(in, &info);
     off_t left = info.st_size;
     bool copied = true;
@@ -131,23 +134,26 @@ public:
     void system() const
     {
         const QByteArray folder = QFile::encodeName(m_folder);
-        const int page = ::open((folder + "tmphtm.htm").constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int page
+            = ::open((folder + "tmphtm.htm").constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (page < 0 || !writeWhole(page, m_pageBytes.constData(), size_t(m_pageBytes.size())))
             throw std::runtime_error("cannot write the page");
         ::close(page);
         systemCopy(QFile::encodeName(m_scriptPath), folder + "rlskt.js");
-        for (const QString &picture : {m_settings.upPath, m_settings.downPath, m_settings.clickPath})
-            systemCopy(QFile::encodeName(picture), folder + QFile::encodeName(Hoverlux::pictureFileName(picture)));
+        for (const QString &picture : { m_settings.upPath, m_settings.downPath, m_settings.clickPath })
+            systemCopy(
+                QFile::encodeName(picture), folder + QFile::encodeName(Hoverlux::pictureFileName(picture)));
     }
 
     void qt() const
     {
         QFile page(m_folder + QStringLiteral("tmphtm.htm"));
-        if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate) || page.write(m_pageBytes) != m_pageBytes.size())
+        if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || page.write(m_pageBytes) != m_pageBytes.size())
             throw std::runtime_error("cannot write the page");
         page.close();
         QFile::copy(m_scriptPath, m_folder + QStringLiteral("rlskt.js"));
-        for (const QString &picture : {m_settings.upPath, m_settings.downPath, m_settings.clickPath})
+        for (const QString &picture : { m_settings.upPath, m_settings.downPath, m_settings.clickPath })
             QFile::copy(picture, m_folder + Hoverlux::pictureFileName(picture));
     }
 
@@ -155,7 +161,7 @@ private:
     QString writePicture(const QString &name, qint64 bytes)
     {
         QByteArray content(bytes, Qt::Uninitialized);
-        QRandomGenerator random {quint32(bytes)};
+        QRandomGenerator random { quint32(bytes) };
         random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
         const QString path = m_sources.filePath(name);
         QFile file(path);
@@ -232,11 +238,11 @@ int main(int argc, char *argv[])
             if (!reporter.has(benchmarkName(size)))
                 continue;
             const CollectingReporter::Result &result = reporter.result(benchmarkName(size));
-            BenchTable::append(table, {"Preview", std::string("page + script + 3 pictures of ") + size.label,
-                                       result.seconds, result.counters.at("system"), BenchTable::Unit::Seconds,
-                                       "<= 1.1",
-                                       "QFile::copy: " + BenchTable::format(result.counters.at("QFile"),
-                                                                            BenchTable::Unit::Seconds)});
+            BenchTable::append(table,
+                { "Preview", std::string("page + script + 3 pictures of ") + size.label, result.seconds,
+                    result.counters.at("system"), BenchTable::Unit::Seconds, "<= 1.1",
+                    "QFile::copy: "
+                        + BenchTable::format(result.counters.at("QFile"), BenchTable::Unit::Seconds) });
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_preview: %s\n", error.what());

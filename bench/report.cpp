@@ -37,13 +37,15 @@ int main(int argc, char *argv[])
         return 2;
     }
     try {
-        std::vector<std::vector<std::string>> table = {{"Area", "Case", "Hoverlux", "Limit", "Ratio", "Aim", "Note"}};
+        std::vector<std::vector<std::string>> table
+            = { { "Area", "Case", "Hoverlux", "Limit", "Ratio", "Aim", "Note" } };
         for (const BenchTable::Row &row : BenchTable::read(argv[1])) {
             char ratio[32] = "-";
-            if (row.limit > 0)
+            if (row.limit > 0 && row.hoverlux >= 0)
                 std::snprintf(ratio, sizeof ratio, "%.2f", row.hoverlux / row.limit);
-            table.push_back({row.area, row.subject, BenchTable::format(row.hoverlux, row.unit),
-                             BenchTable::format(row.limit, row.unit), ratio, row.aim, row.note});
+            // A negative limit marks work that the plainest program does not do at all.
+            table.push_back({ row.area, row.subject, BenchTable::format(row.hoverlux, row.unit),
+                row.limit >= 0 ? BenchTable::format(row.limit, row.unit) : "-", ratio, row.aim, row.note });
         }
         std::vector<size_t> widths(table.front().size(), 3);
         for (const auto &cells : table)

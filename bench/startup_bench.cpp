@@ -6,11 +6,17 @@
 // window shown, first frame done) and the process's end and peak memory. The
 // two programs run in turn so that drift on the machine hits both alike.
 //
+// With --valgrind (and --annotate, callgrind_annotate's path) it then runs
+// each program once under callgrind and counts the instructions spent in the
+// pieces of start-up named below: a profile of where the difference lies.
+//
 //   bench_startup --hoverlux=PATH --bare=PATH --plugins=DIR [--runs=N] [--table=FILE]
+//                 [--valgrind=PATH --annotate=PATH]
 
 #include "BenchTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -63,7 +69,8 @@ struct Report
     std::string windowClass;
     int width = 0;
     int height = 0;
-    std::vector<std::pair<std::string, int>> widgets;
+    std::vector<std::string> widgets; // the inventory's widget lines
+    std::string text; // the whole report
     std::vector<std::pair<long long, std::string>> built; // moment, window class
 };
 
@@ -81,7 +88,8 @@ public:
         const char *base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/hoverlux-bench-XXXXXX";
         if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a folder for the runs: " + std::string(std::strerror(errno)));
+            throw std::runtime_error(
+                "cannot create a folder for the runs: " + std::string(std::strerror(errno)));
         m_root = pattern;
         m_report = m_root / "firstpaint.txt";
         m_log = m_root / "stderr.txt";
@@ -95,7 +103,9 @@ public:
         fs::remove_all(m_root, ignored);
     }
 
-    Sample run(const Program &program, bool inventory, Report &report)
+    fs::path root() const { return m_root; }
+
+    Sample run(const Program &program, bool inventory, Report &report, unsigned timeoutSeconds = 60)
     {
         // Every run starts with an empty temporary folder, as on a fresh login.
         const fs::path temp = m_root / "tmp";
@@ -129,14 +139,14 @@ public:
 
         int status = 0;
         rusage usage {};
-        alarm(60);
+        alarm(timeoutSeconds);
         const pid_t waited = wait4(pid, &status, 0, &usage);
         alarm(0);
         const long long endedAt = monotonicNanoseconds();
         if (waited != pid) {
             kill(pid, SIGKILL);
             wait4(pid, &status, 0, &usage);
-            fail(program, "did not end within a minute");
+            fail(program, "did not end within " + std::to_string(timeoutSeconds) + " s");
         }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             fail(program, "ended with status " + std::to_string(status));
@@ -150,7 +160,8 @@ public:
         sample.peakBytes = double(usage.ru_maxrss) * 1024.0;
         sample.firstBuilt = double(report.built.front().first - startedAt) * 1e-9;
         for (size_t i = 0; i < report.built.size(); ++i) {
-            const long long end = i + 1 < report.built.size() ? report.built[i + 1].first : report.moments["shown"];
+            const long long end
+                = i + 1 < report.built.size() ? report.built[i + 1].first : report.moments["shown"];
             sample.windows.emplace_back(report.built[i].second, double(end - report.built[i].first) * 1e-9);
         }
         return sample;
@@ -159,14 +170,13 @@ public:
 private:
     std::vector<std::string> childEnvironment(const fs::path &temp, bool inventory) const
     {
-        static const char *const replaced[] = {"QT_QPA_PLATFORM=", "QT_PLUGIN_PATH=", "QT_QPA_GENERIC_PLUGINS=",
-                                               "TMPDIR=", "XDG_RUNTIME_DIR=", "HOVERLUX_FIRSTPAINT_INVENTORY=",
-                                               "QT_DEBUG_PLUGINS=", "QT_LOGGING_RULES="};
+        static const char *const replaced[] = { "QT_QPA_PLATFORM=", "QT_PLUGIN_PATH=",
+            "QT_QPA_GENERIC_PLUGINS=", "TMPDIR=", "XDG_RUNTIME_DIR=", "HOVERLUX_FIRSTPAINT_INVENTORY=",
+            "QT_DEBUG_PLUGINS=", "QT_LOGGING_RULES=" };
         std::vector<std::string> environment;
         for (char **entry = environ; *entry; ++entry) {
-            const bool drop = std::any_of(std::begin(replaced), std::end(replaced), [entry](const char *name) {
-                return std::strncmp(*entry, name, std::strlen(name)) == 0;
-            });
+            const bool drop = std::any_of(std::begin(replaced), std::end(replaced),
+                [entry](const char *name) { return std::strncmp(*entry, name, std::strlen(name)) == 0; });
             if (!drop)
                 environment.emplace_back(*entry);
         }
@@ -186,11 +196,17 @@ private:
         if (!in)
             fail(program, "painted no window (is the first-paint plugin in " + m_plugins + "?)");
         Report report;
+        std::stringstream whole;
+        whole << in.rdbuf();
+        report.text = whole.str();
+        std::istringstream lines(report.text);
         std::string line;
-        while (std::getline(in, line)) {
+        while (std::getline(lines, line)) {
             std::istringstream fields(line);
             std::string key;
             fields >> key;
+            if (key == "menu" || key == "item" || key == "command")
+                continue;
             if (key == "window") {
                 fields >> report.windowClass >> report.width >> report.height;
             } else if (key == "built") {
@@ -198,11 +214,8 @@ private:
                 long long moment = 0;
                 fields >> windowClass >> moment;
                 report.built.emplace_back(moment, windowClass);
-            } else if (key == "widgets") {
-                std::string stock;
-                int count = 0;
-                fields >> stock >> count;
-                report.widgets.emplace_back(stock, count);
+            } else if (key == "widget") {
+                report.widgets.push_back(line);
             } else {
                 long long moment = 0;
                 fields >> moment;
@@ -212,6 +225,11 @@ private:
         if (!report.moments.count("painted") || report.built.empty())
             fail(program, "wrote an incomplete report");
         std::sort(report.built.begin(), report.built.end());
+        // The first window built is the main window; anything else painted
+        // first (an error box) is no start-up to measure.
+        if (report.windowClass != report.built.front().second)
+            fail(program,
+                "painted " + report.windowClass + " before its main window " + report.built.front().second);
         return report;
     }
 
@@ -238,8 +256,69 @@ std::string option(int argc, char **argv, const std::string &name, const std::st
     return fallback;
 }
 
-void onAlarm(int)
+void onAlarm(int) { }
+
+// Pieces of start-up, by the function whose inclusive cost stands for them.
+struct Piece
 {
+    const char *label;
+    const char *function; // the start of its name in callgrind_annotate's output
+};
+
+constexpr Piece profilePieces[] = {
+    { "whole process", nullptr },
+    { "QApplication", "QApplication::QApplication(" },
+    { "font database (fontconfig)", "QFontconfigDatabase::populateFontDatabase(" },
+    { "font fallbacks", "QFontconfigDatabase::fallbacksForFamily(" },
+    { "cursors", "ProCtrls::installCursors(" },
+    { "building the windows", "Windows::createWindows(" },
+    { "style sheets: parsing", "QCss::Parser::parse(" },
+    { "style sheets: matching rules", "QCss::StyleSelector::styleRulesForNode(" },
+    { "pictures (button glyphs)", "Hoverlux::transparentGlyph(" },
+    { "stored component data", "Hoverlux::readComponentData(" },
+    { "temporary file", "TFileSource::MakeTempName(" },
+    { "event loop to first frame", "QApplication::exec(" },
+    { "destroying the windows", "Windows::destroyWindows(" },
+};
+
+// Inclusive instruction counts of the pieces, from one callgrind run.
+std::map<std::string, double> profileOf(
+    Runner &runner, const Program &program, const std::string &valgrind, const std::string &annotate)
+{
+    const fs::path output = runner.root() / ("callgrind." + program.name);
+    Program profiled { program.name + " under callgrind",
+        { valgrind, "--tool=callgrind", "--callgrind-out-file=" + output.string() } };
+    profiled.arguments.insert(profiled.arguments.end(), program.arguments.begin(), program.arguments.end());
+    Report ignored;
+    runner.run(profiled, false, ignored, 600);
+
+    const std::string command = annotate + " --inclusive=yes --threshold=100 '" + output.string() + "'";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("cannot run " + annotate);
+    std::map<std::string, double> costs;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::string line = buffer;
+        const size_t digits = line.find_first_not_of(' ');
+        const size_t end = line.find(' ', digits);
+        if (digits == std::string::npos || end == std::string::npos
+            || !std::isdigit(static_cast<unsigned char>(line[digits])))
+            continue;
+        std::string number = line.substr(digits, end - digits);
+        number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+        const double cost = std::strtod(number.c_str(), nullptr);
+        for (const Piece &piece : profilePieces) {
+            const bool matches = piece.function
+                ? line.find(std::string(":") + piece.function) != std::string::npos
+                : line.find("PROGRAM TOTALS") != std::string::npos;
+            // Lines come by falling cost: the first is the outermost call.
+            if (matches && !costs.count(piece.label))
+                costs[piece.label] = cost;
+        }
+    }
+    pclose(pipe);
+    return costs;
 }
 
 } // namespace
@@ -251,34 +330,46 @@ int main(int argc, char *argv[])
     const std::string bare = option(argc, argv, "bare");
     const std::string plugins = option(argc, argv, "plugins");
     const int runs = std::max(1, std::atoi(option(argc, argv, "runs", "41").c_str()));
+    const std::string valgrind = option(argc, argv, "valgrind");
+    const std::string annotate = option(argc, argv, "annotate");
     if (hoverlux.empty() || bare.empty() || plugins.empty()) {
-        std::fprintf(stderr, "usage: bench_startup --hoverlux=PATH --bare=PATH --plugins=DIR [--runs=N] "
-                             "[--table=FILE]\n");
+        std::fprintf(stderr,
+            "usage: bench_startup --hoverlux=PATH --bare=PATH --plugins=DIR [--runs=N] "
+            "[--table=FILE]\n");
         return 2;
     }
     // An alarm interrupts the wait for a program that hangs.
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onAlarm;
     sigaction(SIGALRM, &action, nullptr);
 
     try {
         Runner runner(plugins);
-        const Program real{"hoverlux", {hoverlux}};
+        const Program real { "hoverlux", { hoverlux } };
 
         // What the main window holds decides what the bare window holds.
         Report inventory;
         runner.run(real, true, inventory);
-        Program limit{"bare_startup", {bare, std::to_string(inventory.width) + "x" + std::to_string(inventory.height)}};
-        std::string held;
-        int widgetCount = 0;
-        for (const auto &[stock, count] : inventory.widgets) {
-            limit.arguments.push_back(stock + "=" + std::to_string(count));
-            held += (held.empty() ? "" : ", ") + std::to_string(count) + " " + stock;
-            if (stock != "QAction" && stock != "QMenu")
-                widgetCount += count;
+        const fs::path layout = runner.root() / "layout.txt";
+        std::ofstream(layout) << inventory.text;
+        const Program limit { "bare_startup", { bare, layout.string() } };
+        std::map<std::string, int> counts;
+        for (const std::string &line : inventory.widgets) {
+            std::istringstream fields(line);
+            std::string key;
+            std::string stock;
+            std::getline(fields, key, '\t');
+            std::getline(fields, stock, '\t');
+            ++counts[stock];
         }
+        std::string held;
+        for (const auto &[stock, count] : counts)
+            held += (held.empty() ? "" : ", ") + std::to_string(count) + " " + stock;
+        const int widgetCount = int(inventory.widgets.size());
         std::printf("Main window %s, %d x %d, holds %s\n", inventory.windowClass.c_str(), inventory.width,
-                    inventory.height, held.c_str());
+            inventory.height, held.c_str());
 
         Report ignored;
         for (int i = 0; i < 3; ++i) {
@@ -313,36 +404,66 @@ int main(int argc, char *argv[])
         };
         std::vector<double> realFrame;
         std::vector<double> limitFrame;
-        for (const Sample &sample : realSamples)
+        std::vector<double> realSetUp;
+        std::vector<double> limitSetUp;
+        for (const Sample &sample : realSamples) {
             realFrame.push_back(sample.painted - sample.shown);
-        for (const Sample &sample : limitSamples)
+            realSetUp.push_back(sample.firstBuilt - sample.toolkit);
+        }
+        for (const Sample &sample : limitSamples) {
             limitFrame.push_back(sample.painted - sample.shown);
+            limitSetUp.push_back(sample.firstBuilt - sample.toolkit);
+        }
 
         std::vector<BenchTable::Row> rows = {
-            {"Start-up", "process start to first frame", medianOf(realSamples, &Sample::painted),
-             medianOf(limitSamples, &Sample::painted), BenchTable::Unit::Seconds, "<= 1.15",
-             runsNote + ", " + windowNote},
-            {"Start-up", "… exec, linking, QApplication", medianOf(realSamples, &Sample::toolkit),
-             medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", ""},
+            { "Start-up", "process start to first frame", medianOf(realSamples, &Sample::painted),
+                medianOf(limitSamples, &Sample::painted), BenchTable::Unit::Seconds, "<= 1.15",
+                runsNote + ", " + windowNote },
+            { "Start-up", "… exec, linking, QApplication", medianOf(realSamples, &Sample::toolkit),
+                medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", "" },
+            { "Start-up", "… QApplication to the first window", BenchTable::median(realSetUp),
+                BenchTable::median(limitSetUp), BenchTable::Unit::Seconds, "", "cursors, application title" },
         };
         const Sample &shape = realSamples.front();
         for (size_t i = 0; i < shape.windows.size(); ++i) {
             // The bare program builds one window: the counterpart of the main window.
-            rows.push_back({"Start-up", "… building " + shape.windows[i].first + (i == 0 ? " (shown)" : " (hidden)"),
-                            windowMedian(realSamples, i), i == 0 ? windowMedian(limitSamples, 0) : 0.0,
-                            BenchTable::Unit::Seconds, "", ""});
+            rows.push_back(
+                { "Start-up", "… building " + shape.windows[i].first + (i == 0 ? " (shown)" : " (hidden)"),
+                    windowMedian(realSamples, i), i == 0 ? windowMedian(limitSamples, 0) : -1.0,
+                    BenchTable::Unit::Seconds, "", "" });
         }
-        rows.push_back({"Start-up", "… shown to first frame", BenchTable::median(realFrame),
-                        BenchTable::median(limitFrame), BenchTable::Unit::Seconds, "", ""});
-        rows.push_back({"Start-up", "whole process (start, first frame, exit)", medianOf(realSamples, &Sample::whole),
-                        medianOf(limitSamples, &Sample::whole), BenchTable::Unit::Seconds, "", runsNote});
-        rows.push_back({"Start-up", "peak memory (max RSS)", medianOf(realSamples, &Sample::peakBytes),
-                        medianOf(limitSamples, &Sample::peakBytes), BenchTable::Unit::Bytes, "", runsNote});
+        rows.push_back({ "Start-up", "… shown to first frame", BenchTable::median(realFrame),
+            BenchTable::median(limitFrame), BenchTable::Unit::Seconds, "", "" });
+        rows.push_back(
+            { "Start-up", "whole process (start, first frame, exit)", medianOf(realSamples, &Sample::whole),
+                medianOf(limitSamples, &Sample::whole), BenchTable::Unit::Seconds, "", runsNote });
+        rows.push_back({ "Start-up", "peak memory (max RSS)", medianOf(realSamples, &Sample::peakBytes),
+            medianOf(limitSamples, &Sample::peakBytes), BenchTable::Unit::Bytes, "", runsNote });
         for (const BenchTable::Row &row : rows) {
             std::printf("%s: hoverlux %s, bare %s\n", row.subject.c_str(),
-                        BenchTable::format(row.hoverlux, row.unit).c_str(),
-                        row.limit > 0 ? BenchTable::format(row.limit, row.unit).c_str() : "-");
+                BenchTable::format(row.hoverlux, row.unit).c_str(),
+                row.limit >= 0 ? BenchTable::format(row.limit, row.unit).c_str() : "-");
             BenchTable::append(table, row);
+        }
+
+        if (!valgrind.empty() && !annotate.empty()) {
+            std::printf("Profiling one start-up of each under callgrind...\n");
+            const auto realCosts = profileOf(runner, real, valgrind, annotate);
+            const auto limitCosts = profileOf(runner, limit, valgrind, annotate);
+            for (const Piece &piece : profilePieces) {
+                const auto ours = realCosts.find(piece.label);
+                const auto theirs = limitCosts.find(piece.label);
+                const double realCost = ours == realCosts.end() ? 0 : ours->second;
+                const double limitCost = theirs == limitCosts.end() ? -1 : theirs->second;
+                std::string note;
+                if (piece.function == nullptr)
+                    note = "callgrind, one run each";
+                else if (ours == realCosts.end())
+                    note = std::string(piece.function) + "...) not called";
+                BenchTable::append(table,
+                    { "Start-up profile", piece.label, realCost, limitCost, BenchTable::Unit::Instructions,
+                        "", note });
+            }
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_startup: %s\n", error.what());

@@ -13,6 +13,10 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"
 fi
+if [ "$mode" = bench ]; then
+    # callgrind profiles start-up beside the timings.
+    packages="$packages valgrind"
+fi
 
 missing=""
 for p in $packages; do

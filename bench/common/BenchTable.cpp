@@ -20,6 +20,19 @@ std::string clean(std::string text)
     return text;
 }
 
+const char *unitName(Unit unit)
+{
+    switch (unit) {
+    case Unit::Bytes:
+        return "B";
+    case Unit::Instructions:
+        return "Ir";
+    case Unit::Seconds:
+        break;
+    }
+    return "s";
+}
+
 } // namespace
 
 std::string takeTableArgument(int &argc, char **argv)
@@ -45,8 +58,8 @@ void append(const std::string &tableFile, const Row &row)
     std::ofstream out(tableFile, std::ios::app);
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "%.9g\t%.9g", row.hoverlux, row.limit);
-    out << clean(row.area) << '\t' << clean(row.subject) << '\t' << numbers << '\t'
-        << (row.unit == Unit::Bytes ? "B" : "s") << '\t' << clean(row.aim) << '\t' << clean(row.note) << '\n';
+    out << clean(row.area) << '\t' << clean(row.subject) << '\t' << numbers << '\t' << unitName(row.unit)
+        << '\t' << clean(row.aim) << '\t' << clean(row.note) << '\n';
     if (!out)
         throw std::runtime_error("cannot write the table file " + tableFile);
 }
@@ -70,7 +83,7 @@ std::vector<Row> read(const std::string &tableFile)
         row.subject = fields[1];
         row.hoverlux = std::strtod(fields[2].c_str(), nullptr);
         row.limit = std::strtod(fields[3].c_str(), nullptr);
-        row.unit = fields[4] == "B" ? Unit::Bytes : Unit::Seconds;
+        row.unit = fields[4] == "B" ? Unit::Bytes : fields[4] == "Ir" ? Unit::Instructions : Unit::Seconds;
         row.aim = fields[5];
         row.note = fields[6];
         rows.push_back(row);
@@ -81,6 +94,13 @@ std::vector<Row> read(const std::string &tableFile)
 std::string format(double value, Unit unit)
 {
     char text[64];
+    if (unit == Unit::Instructions) {
+        if (std::fabs(value) >= 1e6)
+            std::snprintf(text, sizeof text, "%.1f M instr.", value / 1e6);
+        else
+            std::snprintf(text, sizeof text, "%.0f k instr.", value / 1e3);
+        return text;
+    }
     if (unit == Unit::Bytes) {
         const double magnitude = std::fabs(value);
         if (magnitude >= 1024.0 * 1024.0)
