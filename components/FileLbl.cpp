@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+
 namespace FileLbl {
 
 QStringList &SplitString(QString text, const QString &separator, QStringList &list)
@@ -49,25 +51,32 @@ QString fitCaption(const FitInput &in, const WidthFunction &w)
         return E + L;
     used += driveWidth;
 
+    // The folders kept are the longest run next to the file name (from the
+    // left) or next to the drive (from the right) whose width, measured as one
+    // text, still fits. A longer run is never narrower, so the first run that
+    // does not fit ends the search: found by halving, not by measuring every
+    // run, which on a deep path costs the square of its depth.
     const qsizetype lastFolder = in.parts.size() - 2;
-    QString M;
-    if (in.direction == drFromLeft) {
-        for (qsizetype i = lastFolder; i >= firstFolder; --i) {
-            const QString candidate = in.parts.at(i) + in.separator + M;
-            // Measured as one text so that kerning between folders counts.
-            if (w(candidate) + used > W)
-                break;
-            M = candidate;
-        }
-        return D + E + M + L;
+    const qsizetype folders = std::max<qsizetype>(0, lastFolder - firstFolder + 1);
+    const bool fromLeft = in.direction == drFromLeft;
+    const auto run = [&](qsizetype count) {
+        QString kept;
+        const qsizetype from = fromLeft ? lastFolder - count + 1 : firstFolder;
+        for (qsizetype i = from; i < from + count; ++i)
+            kept += in.parts.at(i) + in.separator;
+        return kept;
+    };
+    qsizetype fits = 0;
+    qsizetype tooWide = folders + 1;
+    while (tooWide - fits > 1) {
+        const qsizetype count = fits + (tooWide - fits) / 2;
+        if (w(run(count)) + used > W)
+            tooWide = count;
+        else
+            fits = count;
     }
-    for (qsizetype i = firstFolder; i <= lastFolder; ++i) {
-        const QString candidate = M + in.parts.at(i) + in.separator;
-        if (w(candidate) + used > W)
-            break;
-        M = candidate;
-    }
-    return D + M + E + L;
+    const QString M = run(fits);
+    return fromLeft ? D + E + M + L : D + M + E + L;
 }
 
 } // namespace FileLbl

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -76,6 +77,72 @@ QString ioErrorText(int errorCode)
     }
 }
 
+namespace {
+
+// Copies source to destination unless a file of that name exists. The copy is
+// created exclusively, so an existing file or a link planted under the name is
+// never touched, and the kernel moves the bytes without a round trip through
+// us or a forced flush to disk. A copy that fails part way is removed.
+bool copyWithoutOverwrite(const QString &source, const QString &destination)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(destination);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+
+    bool inKernel = true;
+    bool copied = true;
+    for (;;) {
+        ssize_t moved = 0;
+        if (inKernel) {
+            moved = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+            if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false; // another file system, or none of the kind: copy by hand
+                continue;
+            }
+        } else {
+            char buffer[65536];
+            moved = ::read(in, buffer, sizeof buffer);
+            for (ssize_t done = 0; moved > 0 && done < moved;) {
+                const ssize_t written = ::write(out, buffer + done, std::size_t(moved - done));
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0) {
+                    moved = -1;
+                    break;
+                }
+                done += written;
+            }
+        }
+        if (moved == 0)
+            break;
+        if (moved < 0) {
+            if (errno == EINTR)
+                continue;
+            copied = false;
+            break;
+        }
+    }
+    if (::close(out) != 0)
+        copied = false;
+    ::close(in);
+    if (!copied)
+        ::unlink(target.constData());
+    return copied;
+}
+
+} // namespace
+
 QString writePreview(const RolloverSettings &settings, const QString &border, const QString &tempFolder,
                      const QString &scriptPath)
 {
@@ -83,10 +150,9 @@ QString writePreview(const RolloverSettings &settings, const QString &border, co
     const QString pagePath = tempFolder + previewPageFileName;
     replaceFile(pagePath, browserText(crlfText(lines)));
 
-    // QFile::copy never overwrites and lands its copy by an exclusive rename.
     const auto copyIfAbsent = [](const QString &source, const QString &destination) {
         if (!source.isEmpty())
-            QFile::copy(source, destination);
+            copyWithoutOverwrite(source, destination);
     };
     copyIfAbsent(scriptPath, tempFolder + previewScriptFileName);
     for (const QString &picture : {settings.upPath, settings.downPath, settings.clickPath})

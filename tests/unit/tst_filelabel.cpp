@@ -27,6 +27,42 @@ QString fitted(const QString &fileName, const QString &separator, TDirection dir
     return fitCaption(input, oneUnitPerCharacter);
 }
 
+// The fitting exactly as its rules read, one folder after another.
+QString fittedStepByStep(const FitInput &in, const WidthFunction &w)
+{
+    if (in.fileName.isEmpty())
+        return {};
+    if (w(in.fileName) <= in.width)
+        return in.fileName;
+    const QString E = u"..."_qs + in.separator;
+    const QString L = in.parts.constLast();
+    int used = w(L) + w(E);
+    if (used >= in.width)
+        return L;
+    const QString D = in.hasDrive ? in.parts.constFirst() + in.separator : QString();
+    const qsizetype first = in.hasDrive ? 1 : 0;
+    if (w(D) + used >= in.width)
+        return E + L;
+    used += w(D);
+    QString M;
+    if (in.direction == drFromLeft) {
+        for (qsizetype i = in.parts.size() - 2; i >= first; --i) {
+            const QString candidate = in.parts.at(i) + in.separator + M;
+            if (w(candidate) + used > in.width)
+                break;
+            M = candidate;
+        }
+        return D + E + M + L;
+    }
+    for (qsizetype i = first; i <= in.parts.size() - 2; ++i) {
+        const QString candidate = M + in.parts.at(i) + in.separator;
+        if (w(candidate) + used > in.width)
+            break;
+        M = candidate;
+    }
+    return D + M + E + L;
+}
+
 } // namespace
 
 class FileLabelTest : public QObject
@@ -130,6 +166,35 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QString, caption);
         QCOMPARE(fitted(fileName, separator, drFromLeft, width), caption);
+    }
+
+    void deepPathsFitAsFolderByFolder()
+    {
+        // Characters of different widths, and folders of every length from
+        // empty up, at every width the path passes through.
+        const auto uneven = [](const QString &text) {
+            int width = 0;
+            for (QChar c : text)
+                width += 1 + c.unicode() % 4;
+            return width;
+        };
+        QStringList folders;
+        for (int i = 0; i < 40; ++i)
+            folders << QString(i % 7, QChar(u'a' + i % 26));
+        for (bool drive : {false, true}) {
+            FitInput input;
+            input.fileName = (drive ? u"C:/"_qs : QString()) + folders.join(u'/') + u"/picture.gif"_qs;
+            SplitString(input.fileName, u"/"_qs, input.parts);
+            input.hasDrive = drive;
+            input.separator = u"/"_qs;
+            for (TDirection direction : {drFromLeft, drFromRight}) {
+                input.direction = direction;
+                for (int width = 0; width <= uneven(input.fileName) + 1; ++width) {
+                    input.width = width;
+                    QCOMPARE(fitCaption(input, uneven), fittedStepByStep(input, uneven));
+                }
+            }
+        }
     }
 
     void labelRefitsOnEveryChange()
