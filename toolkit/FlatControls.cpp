@@ -10,25 +10,6 @@
 
 namespace Hoverlux {
 
-QString flatStyleSheet()
-{
-    // One sheet for the whole window rather than one a control: a sheet set
-    // on a control re-resolves its children's fonts from the application
-    // default and so loses the window's font.
-    return QStringLiteral(
-        "TFlatEdit, TFlatComboBox, TFlatSpinEditInteger {"
-        " border: 1px solid palette(mid); background: palette(button); padding: 0 2px; }"
-        "TFlatEdit:disabled, TFlatSpinEditInteger:disabled { color: palette(mid); }"
-        "TFlatGroupBox { border: 1px solid palette(mid); margin-top: 6px; padding-top: 2px; }"
-        "TFlatGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"
-        "TFlatButton { border: 1px solid palette(mid); background: palette(button); padding: 0 3px; }"
-        "TFlatButton:hover { border-color: palette(dark); }"
-        "TFlatButton:pressed { background: palette(midlight); }"
-        "TFlatButton:focus { border-color: palette(shadow); }"
-        "TFlatButton:disabled { color: palette(mid); }"
-        "TFlatMemo { border: 1px solid palette(button); background: palette(window); }");
-}
-
 QPixmap transparentGlyph(const QString &resourcePath)
 {
     QImage image(resourcePath);
@@ -117,7 +98,7 @@ TFlatGroupBox::TFlatGroupBox(QWidget *parent)
 TFlatButton::TFlatButton(QWidget *parent)
     : QPushButton(parent)
 {
-    setFlat(true);
+    // Not QPushButton::setFlat: that would hide the frame the flat look draws.
 }
 
 void TFlatButton::setGlyph(const QString &resourcePath)

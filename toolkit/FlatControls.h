@@ -127,8 +127,6 @@ public:
 };
 
 namespace Hoverlux {
-// The flat look of every flat control, set once on each window.
-QString flatStyleSheet();
 // A picture whose bottom-left pixel colour becomes transparent.
 QPixmap transparentGlyph(const QString &resourcePath);
 }

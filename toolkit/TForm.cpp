@@ -1,7 +1,7 @@
 #include "TForm.h"
 
 #include "Application.h"
-#include "FlatControls.h"
+#include "FlatStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,8 +18,8 @@ namespace {
 
 // The windows ask for "MS Sans Serif" at 8 points. Where it is missing, a
 // face of its proportions keeps the captions within their controls; the
-// desktop's sans comes after it. It is the application's font because the
-// windows' style sheet resolves every control's font from there.
+// desktop's sans comes after it. It is the application's font, so that
+// message boxes and dialogs match the windows.
 void substituteFormFont()
 {
     static const bool done = [] {
@@ -29,6 +29,7 @@ void substituteFormFont()
         QFont formFont(QStringLiteral("MS Sans Serif"));
         formFont.setPointSize(8);
         QApplication::setFont(formFont);
+        Hoverlux::FlatStyle::install();
         return true;
     }();
     Q_UNUSED(done);
@@ -41,7 +42,6 @@ TForm::TForm(QWidget *transientParent)
     , m_client(new QWidget(this))
 {
     substituteFormFont();
-    setStyleSheet(Hoverlux::flatStyleSheet());
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
     if (transientParent)

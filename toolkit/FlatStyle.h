@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace Hoverlux {
+
+// The flat look of the flat controls: edits and buttons as a thin frame on the
+// button face, memos framed in the button face on the window colour. Other
+// widgets keep the desktop's style. Drawn by a style rather than a style sheet,
+// which would be parsed for every window and matched against every control at
+// start-up.
+class FlatStyle : public QProxyStyle
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FlatStyle)
+
+public:
+    FlatStyle();
+
+    // Makes the flat look the application's style; once is enough.
+    static void install();
+
+    void polish(QWidget *widget) override;
+    using QProxyStyle::polish;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
+                           const QWidget *widget = nullptr) const override;
+    // Group boxes carry their caption in the top line of their frame.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+                         const QWidget *widget = nullptr) const override;
+};
+
+} // namespace Hoverlux
