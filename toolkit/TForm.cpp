@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -23,9 +24,14 @@ namespace {
 void substituteFormFont()
 {
     static const bool done = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                    QStringLiteral("Helvetica")});
+        // Only faces that are there: a missing one costs a fallback search.
+        QStringList substitutes;
+        for (const QString &face : {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")}) {
+            if (QFontDatabase::hasFamily(face))
+                substitutes << face;
+        }
+        if (!substitutes.isEmpty())
+            QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), substitutes);
         QFont formFont(QStringLiteral("MS Sans Serif"));
         formFont.setPointSize(8);
         QApplication::setFont(formFont);
