@@ -189,11 +189,11 @@ class FirstPaintPlugin : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "firstpaint.json")
 
 public:
-    QObject *create(const QString &key, const QString &specification) override
+    QObject *create(const QString &key, const QString &options) override
     {
         if (key.compare(QLatin1String("hoverluxfirstpaint"), Qt::CaseInsensitive) != 0)
             return nullptr;
-        return new FirstPaintWatcher(specification);
+        return new FirstPaintWatcher(options);
     }
 };
 
