@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "FileSrc.h"
+#include "StreamBytes.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -8,19 +9,6 @@
 #include <zlib.h>
 
 namespace {
-
-QByteArray le32(qint32 value)
-{
-    const auto u = quint32(value);
-    const char le[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char((u >> 24) & 0xff)};
-    return QByteArray(le, 4);
-}
-
-qint32 readLe32(const QByteArray &data, qsizetype at)
-{
-    const auto b = [&](qsizetype i) { return quint32(quint8(data.at(at + i))); };
-    return qint32(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
-}
 
 QByteArray pack(const QByteArray &input)
 {

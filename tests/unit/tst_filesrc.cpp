@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "FileSrc.h"
+#include "StreamBytes.h"
 #include "FormData.h"
 #include "TempFolder.h"
 
@@ -17,18 +18,6 @@
 namespace {
 
 const QString scriptPath = QStringLiteral(HOVERLUX_SOURCE_DIR "/resources/rollscript.js");
-
-QByteArray le32(qint32 value)
-{
-    const auto u = quint32(value);
-    const char le[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char((u >> 24) & 0xff)};
-    return QByteArray(le, 4);
-}
-
-QByteArray shortString(const QByteArray &text)
-{
-    return char(text.size()) + text;
-}
 
 QByteArray fileBytes(const QString &path)
 {

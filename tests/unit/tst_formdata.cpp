@@ -1,6 +1,7 @@
 #include "Exception.h"
 #include "FormData.h"
 #include "SequentialDevice.h"
+#include "StreamBytes.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -141,18 +142,6 @@ public:
 };
 
 namespace {
-
-QByteArray le32(qint32 value)
-{
-    const auto u = quint32(value);
-    const char le[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char((u >> 24) & 0xff)};
-    return QByteArray(le, 4);
-}
-
-QByteArray shortString(const QByteArray &text)
-{
-    return char(text.size()) + text;
-}
 
 QByteArray header()
 {
