@@ -1,5 +1,6 @@
 #include "DesktopOpen.h"
 #include "ProCtrls.h"
+#include "ProgramWindows.h"
 #include "ProUrl.h"
 #include "ScreenCursors.h"
 #include "Unit1.h"
@@ -16,11 +17,13 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <optional>
+
 class AboutTest : public QObject
 {
     Q_OBJECT
 
-    QStringList m_opened;
+    std::optional<ProgramWindows> m_program;
 
     void clickOnAbout(QWidget *widget)
     {
@@ -43,17 +46,17 @@ private Q_SLOTS:
 
     void init()
     {
-        m_opened.clear();
-        Hoverlux::setDesktopOpener([this](const QString &name) { m_opened << name; });
-        Windows::createWindows();
+        m_program.emplace();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
     void cleanup()
     {
-        Windows::destroyWindows();
-        Hoverlux::setDesktopOpener({});
+        QCoreApplication::processEvents();
+        const QStringList errors = m_program->errors;
+        m_program.reset();
+        QCOMPARE(errors, QStringList());
     }
 
     void showsTheProductVersionAndLinks()
@@ -145,13 +148,13 @@ private Q_SLOTS:
         openAbout();
         TProUrlLabel *label = Form3->ui->ProUrlLabel1;
         clickOnAbout(label);
-        QCOMPARE(m_opened, QStringList{WebAddresses::product()});
+        QCOMPARE(m_program->opened, QStringList{WebAddresses::product()});
         QVERIFY(label->isVisited());
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form1->isEnabled());
 
         clickOnAbout(Form3->ui->ProUrlImage1);
-        QCOMPARE(m_opened, (QStringList{WebAddresses::product(), WebAddresses::download()}));
+        QCOMPARE(m_program->opened, (QStringList{WebAddresses::product(), WebAddresses::download()}));
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form1->isEnabled());
 
@@ -166,7 +169,7 @@ private Q_SLOTS:
         Form3->close();
         QVERIFY(!Form3->isVisible());
         QVERIFY(Form1->isEnabled());
-        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(m_program->opened.size(), 2);
     }
 };
 

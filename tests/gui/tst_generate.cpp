@@ -4,6 +4,7 @@
 #include "FileLbl.h"
 #include "FlatSpinEdit.h"
 #include "ModalDriver.h"
+#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
@@ -21,6 +22,8 @@
 #include <QWindow>
 
 #include <functional>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,7 +62,7 @@ class GenerateTest : public QObject
 {
     Q_OBJECT
 
-    QStringList m_errors;
+    std::optional<ProgramWindows> m_program;
 
     // The settings of the example: image Hoverlux1, primary picture
     // C:\pics\off.gif, link next.htm in _self.
@@ -112,9 +115,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_errors.clear();
-        Hoverlux::Application::setErrorSink([this](const QString &message) { m_errors << message; });
-        Windows::createWindows();
+        m_program.emplace();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
@@ -122,9 +123,9 @@ private Q_SLOTS:
     void cleanup()
     {
         QCoreApplication::processEvents();
-        Windows::destroyWindows();
-        Hoverlux::Application::setErrorSink({});
-        QCOMPARE(m_errors, QStringList());
+        const QStringList errors = m_program->errors;
+        m_program.reset();
+        QCOMPARE(errors, QStringList());
     }
 
     void windowsHaveTheirTitleBars()

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "FileLbl.h"
+#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -24,6 +25,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <optional>
 
 namespace {
 
@@ -49,22 +52,22 @@ class MainWindowTest : public QObject
 {
     Q_OBJECT
 
-    QStringList m_opened;
+    std::optional<ProgramWindows> m_program;
 
 private Q_SLOTS:
     void init()
     {
-        m_opened.clear();
-        Hoverlux::setDesktopOpener([this](const QString &name) { m_opened << name; });
-        Windows::createWindows();
+        m_program.emplace();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
     void cleanup()
     {
-        Windows::destroyWindows();
-        Hoverlux::setDesktopOpener({});
+        QCoreApplication::processEvents();
+        const QStringList errors = m_program->errors;
+        m_program.reset();
+        QCOMPARE(errors, QStringList());
     }
 
     void startsWithTheDefaults()
@@ -253,7 +256,7 @@ private Q_SLOTS:
         QTest::mouseClick(ui.secondimagecheck, Qt::LeftButton);
         QCOMPARE(ui.secondimagecheck->isChecked(), checked);
         QTest::mouseClick(ui.FlatButton2, Qt::LeftButton);
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_program->opened.isEmpty());
         Form1->close();
         QVERIFY(Form1->isVisible());
 
@@ -272,10 +275,10 @@ private Q_SLOTS:
     {
         Form1->Contenidos1->trigger();
         Form1->Soporteonline1->trigger();
-        QCOMPARE(m_opened.size(), 2);
-        QCOMPARE(m_opened.at(0), QCoreApplication::applicationDirPath() + u"/help.html"_qs);
-        QVERIFY(m_opened.at(1).startsWith(u"https://"_qs));
-        QVERIFY(m_opened.at(1).endsWith(u"/support.htm"_qs));
+        QCOMPARE(m_program->opened.size(), 2);
+        QCOMPARE(m_program->opened.at(0), QCoreApplication::applicationDirPath() + u"/help.html"_qs);
+        QVERIFY(m_program->opened.at(1).startsWith(u"https://"_qs));
+        QVERIFY(m_program->opened.at(1).endsWith(u"/support.htm"_qs));
     }
 
     void exitOnTheBarIsACommand()

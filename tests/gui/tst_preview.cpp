@@ -2,6 +2,7 @@
 #include "DesktopOpen.h"
 #include "FileLbl.h"
 #include "ModalDriver.h"
+#include "ProgramWindows.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit6.h"
@@ -18,14 +19,15 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <optional>
+
 // The main window's Preview as the user runs it: the switches it checks, the
 // settings it reads from both windows, and how its failures reach the user.
 class PreviewTest : public QObject
 {
     Q_OBJECT
 
-    QStringList m_opened;
-    QStringList m_errors;
+    std::optional<ProgramWindows> m_program;
     QString m_folder;
 
     QStringList folderEntries() const
@@ -48,11 +50,7 @@ private Q_SLOTS:
         QDir folder(m_folder);
         for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
             folder.remove(name);
-        m_opened.clear();
-        m_errors.clear();
-        Hoverlux::setDesktopOpener([this](const QString &name) { m_opened << name; });
-        Hoverlux::Application::setErrorSink([this](const QString &message) { m_errors << message; });
-        Windows::createWindows();
+        m_program.emplace();
         // The test runs from its own folder; the samples are the shipped ones.
         const QString samples = QStringLiteral(HOVERLUX_SOURCE_DIR "/samples/");
         Form1->ui->buttonup->setFileName(samples + u"s1down.gif"_qs);
@@ -61,12 +59,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
-    void cleanup()
-    {
-        Windows::destroyWindows();
-        Hoverlux::setDesktopOpener({});
-        Hoverlux::Application::setErrorSink({});
-    }
+    void cleanup() { m_program.reset(); }
 
     void previewOpensThePageItWrote_data()
     {
@@ -82,8 +75,8 @@ private Q_SLOTS:
             Form1->Vistaprevia1->trigger();
         else
             QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
-        QCOMPARE(m_opened, QStringList{m_folder + u"tmphtm.htm"_qs});
-        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(m_program->opened, QStringList{m_folder + u"tmphtm.htm"_qs});
+        QVERIFY(m_program->errors.isEmpty());
         QCOMPARE(folderEntries(), (QStringList{u"rlskt.js"_qs, u"s1down.gif"_qs, u"s1up.gif"_qs, u"tmphtm.htm"_qs}));
         QVERIFY(page().contains("<img src=\"s1down.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n"));
     }
@@ -100,12 +93,12 @@ private Q_SLOTS:
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
         QCOMPARE(shown, u"Choose images first"_qs);
         QVERIFY(folderEntries().isEmpty());
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_program->opened.isEmpty());
 
         // The on-click switch alone is enough.
         QTest::mouseClick(Form1->ui->onclickimagecheck, Qt::LeftButton);
         QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
-        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_program->opened.size(), 1);
     }
 
     void borderClosedWithTheCloseBoxReachesThePreview()
@@ -159,9 +152,9 @@ private Q_SLOTS:
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
 
-        QTRY_COMPARE(m_errors.size(), 1);
-        QCOMPARE(m_errors.constFirst(), u"I/O error 27"_qs);
-        QVERIFY(m_opened.isEmpty());
+        QTRY_COMPARE(m_program->errors.size(), 1);
+        QCOMPARE(m_program->errors.constFirst(), u"I/O error 27"_qs);
+        QVERIFY(m_program->opened.isEmpty());
         QVERIFY(folderEntries().isEmpty());
     }
 };

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "FileLbl.h"
 #include "ModalDriver.h"
+#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit5.h"
 #include "Windows.h"
@@ -100,7 +101,7 @@ class SaveCommandTest : public QObject
 {
     Q_OBJECT
 
-    QStringList m_errors;
+    std::optional<ProgramWindows> m_program;
     std::unique_ptr<QTemporaryDir> m_folder;
 
     QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -174,11 +175,9 @@ private Q_SLOTS:
 
     void init()
     {
-        m_errors.clear();
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        Hoverlux::Application::setErrorSink([this](const QString &message) { m_errors << message; });
-        Windows::createWindows();
+        m_program.emplace();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
         useTestPictures();
@@ -187,8 +186,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QFile::setPermissions(path(u"locked"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Windows::destroyWindows();
-        Hoverlux::Application::setErrorSink({});
+        m_program.reset();
         m_folder.reset();
     }
 
@@ -224,7 +222,7 @@ private Q_SLOTS:
         QVERIFY2(filters.constFirst().contains(u"(*.js)"_s), qPrintable(filters.constFirst()));
         QVERIFY(openersDisabled);
 
-        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(m_program->errors, QStringList());
         QCOMPARE(readAll(target), expectedScriptFile());
         QCOMPARE(
             QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"yourscript.js"_s });
@@ -240,7 +238,7 @@ private Q_SLOTS:
         driver.then(ModalDriver::cancel());
         QWidget *openerWindow = runSave(opener);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(m_program->errors, QStringList());
         QVERIFY(QDir(m_folder->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         verifyOpenerAfterwards(openerWindow);
     }
@@ -276,7 +274,7 @@ private Q_SLOTS:
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
         QVERIFY2(question.contains(u"yourscript.js"_s), qPrintable(question));
 
-        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(m_program->errors, QStringList());
         QCOMPARE(readAll(target), confirm ? expectedScriptFile() : QByteArray("earlier content"));
         verifyOpenerAfterwards(openerWindow);
     }
@@ -341,9 +339,9 @@ private Q_SLOTS:
             runSave(u"Generate dialog"_s);
         }
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_program->errors.size(), 1);
 
-        const QString &message = m_errors.constFirst();
+        const QString &message = m_program->errors.constFirst();
         QVERIFY2(message.contains(path(target)), qPrintable(message));
         QVERIFY2(message.contains(systemReason(error)), qPrintable(message));
         QCOMPARE(folderContents(m_folder->path()), before);
@@ -359,8 +357,8 @@ private Q_SLOTS:
         driver.then(ModalDriver::chooseFile(path(u"yourscript.js"_s)));
         runSave(u"main window"_s);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.constFirst().contains(u"rollover script"_s), qPrintable(m_errors.constFirst()));
+        QCOMPARE(m_program->errors.size(), 1);
+        QVERIFY2(m_program->errors.constFirst().contains(u"rollover script"_s), qPrintable(m_program->errors.constFirst()));
         QVERIFY(!QFileInfo::exists(path(u"yourscript.js"_s)));
         QVERIFY(Form1->isEnabled());
     }
