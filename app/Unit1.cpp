@@ -30,9 +30,6 @@ TForm1::TForm1(QWidget *parent)
     , ui(std::make_unique<Ui::TForm1>())
 {
     setWindowTitle(QStringLiteral("Hoverlux 1.2"));
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPointSize(8);
-    setFont(formFont);
     setBorderIcons(biSystemMenu | biMinimize);
     createMenu();
     setClientSize(371, 266);

@@ -17,9 +17,6 @@ TForm3::TForm3(QWidget *parent)
     , ui(std::make_unique<Ui::TForm3>())
 {
     setWindowTitle(QStringLiteral("About Hoverlux"));
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPointSize(8);
-    setFont(formFont);
     setBorderIcons(biSystemMenu);
     setClientSize(192, 123);
     ui->setupUi(client());
@@ -38,13 +35,11 @@ TForm3::~TForm3() = default;
 
 void TForm3::FlatButton1Click()
 {
-    if (TForm *main = Hoverlux::Application::mainForm())
-        main->setEnabled(true);
+    Hoverlux::Application::enableMainForm();
     Close();
 }
 
 void TForm3::FormClose(CloseAction &)
 {
-    if (TForm *main = Hoverlux::Application::mainForm())
-        main->setEnabled(true);
+    Hoverlux::Application::enableMainForm();
 }

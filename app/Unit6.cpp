@@ -13,9 +13,6 @@ TImageAppeareance::TImageAppeareance(QWidget *parent)
     , ui(std::make_unique<Ui::TImageAppeareance>())
 {
     setWindowTitle(QStringLiteral("Image Appeareance"));
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPointSize(8);
-    setFont(formFont);
     setBorderIcons(biSystemMenu | biMinimize);
     setClientSize(339, 188);
     ui->setupUi(client());
@@ -40,6 +37,5 @@ void TImageAppeareance::FlatButton1Click()
 
 void TImageAppeareance::FormClose(CloseAction &)
 {
-    if (TForm *main = Hoverlux::Application::mainForm())
-        main->setEnabled(true);
+    Hoverlux::Application::enableMainForm();
 }

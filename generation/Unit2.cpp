@@ -14,9 +14,6 @@ TForm2::TForm2(QWidget *parent)
     , ui(std::make_unique<Ui::TForm2>())
 {
     setWindowTitle(QStringLiteral("Code"));
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPointSize(8);
-    setFont(formFont);
     // No title-bar buttons: OK is the only way out.
     setBorderIcons(0);
     setClientSize(492, 284);
@@ -32,8 +29,7 @@ TForm2::~TForm2() = default;
 
 void TForm2::FlatButton1Click()
 {
-    if (TForm *main = Hoverlux::Application::mainForm())
-        main->setEnabled(true);
+    Hoverlux::Application::enableMainForm();
     ui->FlatMemo1->clear();
     ui->FlatMemo2->clear();
     Close();

@@ -30,9 +30,6 @@ TForm5::TForm5(QWidget *parent)
     , ui(std::make_unique<Ui::TForm5>())
 {
     setWindowTitle(QStringLiteral("Generate code"));
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPointSize(8);
-    setFont(formFont);
     setBorderIcons(biSystemMenu);
     setClientSize(291, 183);
     ui->setupUi(client());
@@ -83,6 +80,5 @@ void TForm5::FlatButton3Click()
 
 void TForm5::FormClose(CloseAction &)
 {
-    if (TForm *main = Hoverlux::Application::mainForm())
-        main->setEnabled(true);
+    Hoverlux::Application::enableMainForm();
 }

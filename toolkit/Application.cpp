@@ -59,6 +59,12 @@ TForm *mainForm()
     return mainFormPointer();
 }
 
+void enableMainForm()
+{
+    if (TForm *form = mainFormPointer())
+        form->setEnabled(true);
+}
+
 void showException(const QString &message)
 {
     QTimer::singleShot(0, qApp, [message] {

@@ -29,6 +29,8 @@ void initialize();
 // The first window created becomes the main window; closing it ends the loop.
 void setMainForm(TForm *form);
 TForm *mainForm();
+// What every secondary window does as it closes: the main window works again.
+void enableMainForm();
 
 // Shows the error box with the message once the running handler has returned,
 // so that no dialog runs inside the handler that failed.

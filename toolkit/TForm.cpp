@@ -17,11 +17,11 @@
 
 namespace {
 
-// The windows ask for "MS Sans Serif" at 8 points. Where it is missing, a
+// Every window asks for "MS Sans Serif" at 8 points. Where it is missing, a
 // face of its proportions keeps the captions within their controls; the
 // desktop's sans comes after it. It is the application's font, so that
-// message boxes and dialogs match the windows.
-void substituteFormFont()
+// message boxes and dialogs match the windows. The flat look comes with it.
+void setUpWindowLook()
 {
     static const bool done = [] {
         // Only faces that are there: a missing one costs a fallback search.
@@ -47,7 +47,7 @@ TForm::TForm(QWidget *transientParent)
     : QWidget(nullptr)
     , m_client(new QWidget(this))
 {
-    substituteFormFont();
+    setUpWindowLook();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
     if (transientParent)
