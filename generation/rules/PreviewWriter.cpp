@@ -60,25 +60,6 @@ void replaceFile(const QString &pagePath, const QByteArray &bytes)
     }
 }
 
-} // namespace
-
-QString ioErrorText(int errorCode)
-{
-    switch (errorCode) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("File access denied");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("Disk full");
-    default:
-        return QStringLiteral("I/O error %1").arg(errorCode);
-    }
-}
-
-namespace {
-
 // Copies source to destination unless a file of that name exists. The copy is
 // created exclusively, so an existing file or a link planted under the name is
 // never touched, and the kernel moves the bytes without a round trip through
@@ -113,16 +94,8 @@ bool copyWithoutOverwrite(const QString &source, const QString &destination)
         } else {
             char buffer[65536];
             moved = ::read(in, buffer, sizeof buffer);
-            for (ssize_t done = 0; moved > 0 && done < moved;) {
-                const ssize_t written = ::write(out, buffer + done, std::size_t(moved - done));
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written <= 0) {
-                    moved = -1;
-                    break;
-                }
-                done += written;
-            }
+            if (moved > 0 && !writeAll(out, QByteArray::fromRawData(buffer, moved)))
+                moved = -1;
         }
         if (moved == 0)
             break;
@@ -142,6 +115,21 @@ bool copyWithoutOverwrite(const QString &source, const QString &destination)
 }
 
 } // namespace
+
+QString ioErrorText(int errorCode)
+{
+    switch (errorCode) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("File access denied");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Disk full");
+    default:
+        return QStringLiteral("I/O error %1").arg(errorCode);
+    }
+}
 
 QString writePreview(const RolloverSettings &settings, const QString &border, const QString &tempFolder,
                      const QString &scriptPath)
