@@ -142,10 +142,7 @@ void TProCustomLabel::setHeight(int height)
 void TProCustomLabel::setCursorNumber(int number)
 {
     m_cursorNumber = number;
-    if (number == 0)
-        unsetCursor();
-    else
-        setCursor(Hoverlux::ScreenCursors::cursor(number));
+    Hoverlux::ScreenCursors::apply(*this, number);
 }
 
 void TProCustomLabel::setParentFont(bool parentFont)

@@ -133,10 +133,7 @@ TProUrlImage::~TProUrlImage() = default;
 void TProUrlImage::setCursorNumber(int number)
 {
     m_cursorNumber = number;
-    if (number == 0)
-        unsetCursor();
-    else
-        setCursor(Hoverlux::ScreenCursors::cursor(number));
+    Hoverlux::ScreenCursors::apply(*this, number);
 }
 
 void TProUrlImage::setPicture(const QPixmap &picture)

@@ -1,6 +1,7 @@
 #include "ScreenCursors.h"
 
 #include <QHash>
+#include <QWidget>
 
 namespace Hoverlux::ScreenCursors {
 
@@ -32,6 +33,14 @@ bool isInstalled(int number)
 QCursor cursor(int number)
 {
     return table().value(number, QCursor(Qt::ArrowCursor));
+}
+
+void apply(QWidget &widget, int number)
+{
+    if (number == 0)
+        widget.unsetCursor();
+    else
+        widget.setCursor(cursor(number));
 }
 
 } // namespace Hoverlux::ScreenCursors
