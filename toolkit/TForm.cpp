@@ -104,12 +104,17 @@ void TForm::setBorderIcons(int icons)
 
 void TForm::setOpener(QWidget *opener)
 {
-    if (!opener)
-        return;
-    opener->winId();
-    winId();
-    if (windowHandle() && opener->windowHandle())
-        windowHandle()->setTransientParent(opener->windowHandle());
+    m_opener = opener;
+    // A window that has not been shown has no native window yet; creating one
+    // here would cost start-up for windows that may never open.
+    if (windowHandle())
+        applyOpener();
+}
+
+void TForm::applyOpener()
+{
+    if (m_opener && m_opener->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(m_opener->windowHandle());
 }
 
 void TForm::FormClose(CloseAction &)
@@ -178,6 +183,7 @@ void TForm::fitCaptionsToFont()
 void TForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    applyOpener();
     if (m_centred)
         return;
     m_centred = true;

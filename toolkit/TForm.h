@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QMenuBar;
@@ -46,12 +47,14 @@ protected:
 
 private:
     void applyFixedSize();
+    void applyOpener();
     void fitCaptionsToFont();
 
     QWidget *m_client = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QSize m_clientSize;
     int m_borderIcons = biSystemMenu | biMinimize;
+    QPointer<QWidget> m_opener;
     bool m_centred = false;
     bool m_closing = false;
 };

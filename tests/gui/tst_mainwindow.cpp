@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -249,6 +250,9 @@ private Q_SLOTS:
         }
         QVERIFY(dialog->isVisible());
         QVERIFY(!Form1->isEnabled());
+        // Kept above the main window, without being its child.
+        QVERIFY(dialog->parentWidget() == nullptr);
+        QCOMPARE(dialog->windowHandle()->transientParent(), Form1->windowHandle());
 
         // Clicks on the main window do nothing while the dialog is open, and
         // the window manager cannot close it either.
