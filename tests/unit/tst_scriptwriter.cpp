@@ -1,6 +1,8 @@
 #include "Exception.h"
 #include "ScriptWriter.h"
 
+#include "WriterFixtures.h"
+
 #include <QtTest>
 
 #include <cerrno>
@@ -17,110 +19,6 @@ using namespace Hoverlux;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    names.sort();
-    return names;
-}
-
-QString failureMessage(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return u"no error"_s;
-}
-
-QString systemText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Runs action with an ordinary user's rights and returns the message it
-// failed with. As root, permission bits stop nothing, so the action then runs
-// in a child process that has given up root; nullopt when that is impossible.
-std::optional<QString> failureAsOrdinaryUser(const std::function<void()> &action)
-{
-    if (::geteuid() != 0)
-        return failureMessage(action);
-
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        ::close(channel[0]);
-        const gid_t nogroup = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
-            ::_exit(77);
-        const QByteArray message = failureMessage(action).toUtf8();
-        const ssize_t written = ::write(channel[1], message.constData(), static_cast<size_t>(message.size()));
-        ::_exit(written == message.size() ? 0 : 1);
-    }
-    ::close(channel[1]);
-    QByteArray message;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        message.append(buffer, got);
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return QString::fromUtf8(message);
-}
-
-// Caps the size of files this process may write, which stops writes for root
-// too. Writes past the cap fail with EFBIG once SIGXFSZ is ignored.
-class FileSizeCap
-{
-public:
-    explicit FileSizeCap(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit capped = m_previous;
-        capped.rlim_cur = bytes;
-        m_active = ::setrlimit(RLIMIT_FSIZE, &capped) == 0;
-    }
-    ~FileSizeCap()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    Q_DISABLE_COPY_MOVE(FileSizeCap)
-
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_active = false;
-};
 
 // A script of the real one's shape: CR LF between lines, none after the last.
 const QByteArray script = QByteArrayLiteral("  function buttonup ( buttonname )\r\n  {\r\n  }");
@@ -167,7 +65,7 @@ private:
 
 void TestScriptWriter::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
+    m_root = reachableFixtureFolder();
     QVERIFY(m_root->isValid());
     QVERIFY(QDir(m_root->path()).mkdir(u"site"_s));
     m_script = m_root->filePath(u"script.js"_s);
