@@ -32,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -81,7 +82,12 @@ void answerModalDialogs(const QString &saveAs)
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(saveAs);
+            // Typed, as a user would: selectFile() on a folder the dialog is
+            // still loading can lose the name to the one proposed.
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(saveAs);
+            else
+                dialog->selectFile(saveAs);
             // QDialog's accept is public and reaches the file dialog's own.
             static_cast<QDialog *>(dialog)->accept();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
