@@ -15,7 +15,6 @@
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
-#include "ui_Unit6.h"
 #include "WebAddresses.h"
 
 #include <QCoreApplication>
@@ -172,6 +171,11 @@ Hoverlux::RolloverSettings TForm1::rolloverSettings() const
     return settings;
 }
 
+Hoverlux::AppearanceSettings TForm1::appearanceSettings() const
+{
+    return ImageAppeareance ? ImageAppeareance->appearanceSettings() : Hoverlux::AppearanceSettings{};
+}
+
 QString TForm1::scriptFileName() const
 {
     return rollscript->FileName();
@@ -188,7 +192,7 @@ void TForm1::previewIfImagesChosen()
 
 void TForm1::Preview()
 {
-    const QString page = Hoverlux::writePreview(rolloverSettings(), ImageAppeareance->ui->BorderValue->text(),
+    const QString page = Hoverlux::writePreview(rolloverSettings(), appearanceSettings().border,
                                                 Hoverlux::privateTempFolder(), scriptFileName());
     Hoverlux::desktopOpen(page);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "SettingsSource.h"
 #include "TForm.h"
 
 #include <memory>
@@ -12,12 +13,9 @@ class TFileLabel;
 class TFileSource;
 class QAction;
 class QMenu;
-namespace Hoverlux {
-struct RolloverSettings;
-}
 
 // The main window: holds the rollover settings and opens everything else.
-class TForm1 : public TForm
+class TForm1 : public TForm, public Hoverlux::SettingsSource
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm1)
@@ -47,9 +45,11 @@ public:
     void Preview();
 
     // The rollover settings as the controls hold them right now.
-    Hoverlux::RolloverSettings rolloverSettings() const;
+    Hoverlux::RolloverSettings rolloverSettings() const override;
+    // The image appearance dialog's settings, which the main window opens.
+    Hoverlux::AppearanceSettings appearanceSettings() const override;
     // The rollover script's temporary file, empty when it has gone.
-    QString scriptFileName() const;
+    QString scriptFileName() const override;
 
     void FormCreate();
     void imagenameKeyPress(QChar &key);

@@ -25,6 +25,18 @@ TImageAppeareance::TImageAppeareance(QWidget *parent)
 
 TImageAppeareance::~TImageAppeareance() = default;
 
+Hoverlux::AppearanceSettings TImageAppeareance::appearanceSettings() const
+{
+    Hoverlux::AppearanceSettings settings;
+    settings.hSpace = ui->HSpaceValue->text();
+    settings.vSpace = ui->VSpaceValue->text();
+    settings.border = ui->BorderValue->text();
+    settings.alignment = ui->AlignmentValue->text();
+    settings.altEnabled = ui->SetAltCheck->isChecked();
+    settings.alt = ui->AltTag->text();
+    return settings;
+}
+
 void TImageAppeareance::SetAltCheckClick()
 {
     ui->AltTag->setEnabled(ui->SetAltCheck->isChecked());

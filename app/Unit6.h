@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RolloverRules.h"
 #include "TForm.h"
 
 #include <memory>
@@ -21,6 +22,9 @@ public:
     // The controls, by their names; readers take the appearance settings
     // straight from them.
     std::unique_ptr<Ui::TImageAppeareance> ui;
+
+    // The appearance settings as the controls show them now.
+    Hoverlux::AppearanceSettings appearanceSettings() const;
 
     void SetAltCheckClick();
     void FlatButton1Click();

@@ -6,28 +6,13 @@
 #include "Unit5.h"
 #include "Unit6.h"
 
-#include "ui_Unit6.h"
-
 namespace Windows {
-
-Hoverlux::AppearanceSettings appearanceSettings()
-{
-    const auto &ui = *ImageAppeareance->ui;
-    Hoverlux::AppearanceSettings settings;
-    settings.hSpace = ui.HSpaceValue->text();
-    settings.vSpace = ui.VSpaceValue->text();
-    settings.border = ui.BorderValue->text();
-    settings.alignment = ui.AlignmentValue->text();
-    settings.altEnabled = ui.SetAltCheck->isChecked();
-    settings.alt = ui.AltTag->text();
-    return settings;
-}
 
 void createWindows()
 {
     Form1 = new TForm1;
     Form3 = new TForm3;
-    Form5 = new TForm5;
+    Form5 = new TForm5(*Form1);
     Form2 = new TForm2;
     ImageAppeareance = new TImageAppeareance;
 
@@ -36,10 +21,6 @@ void createWindows()
     Form5->setOpener(Form1);
     ImageAppeareance->setOpener(Form1);
     Form2->setOpener(Form5);
-
-    Form5->RolloverSource = [] { return Form1->rolloverSettings(); };
-    Form5->AppearanceSource = [] { return appearanceSettings(); };
-    Form5->ScriptFileSource = [] { return Form1->scriptFileName(); };
 }
 
 void destroyWindows()

@@ -3,7 +3,6 @@
 #include "ui_Unit2.h"
 
 #include "Application.h"
-#include "Unit5.h"
 
 TForm2 *Form2 = nullptr;
 
@@ -27,14 +26,25 @@ TForm2::TForm2(QWidget *parent)
 
 TForm2::~TForm2() = default;
 
+void TForm2::showCode(TForm *opener, const QString &headLine, const QStringList &bodyLines)
+{
+    setOpener(opener);
+    show();
+    ui->FlatMemo1->appendLine(headLine);
+    ui->Label2->setText(QStringLiteral("Add this code to your .htm file where you want your image to appear"));
+    ui->Label2->adjustSize();
+    for (const QString &line : bodyLines)
+        ui->FlatMemo2->appendLine(line);
+}
+
 void TForm2::FlatButton1Click()
 {
     Hoverlux::Application::enableMainForm();
     ui->FlatMemo1->clear();
     ui->FlatMemo2->clear();
     Close();
-    if (Form5) {
-        Form5->setEnabled(true);
-        Form5->Close();
+    if (TForm *dialog = opener()) {
+        dialog->setEnabled(true);
+        dialog->Close();
     }
 }

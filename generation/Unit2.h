@@ -19,6 +19,11 @@ public:
     ~TForm2() override;
 
     std::unique_ptr<Ui::TForm2> ui;
+
+    // Shows the window above opener with the head line and the body lines;
+    // OK later closes the opener too.
+    void showCode(TForm *opener, const QString &headLine, const QStringList &bodyLines);
+
     void FlatButton1Click();
 };
 

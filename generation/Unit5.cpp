@@ -1,11 +1,9 @@
 #include "Unit5.h"
 
-#include "ui_Unit2.h"
 #include "ui_Unit5.h"
 
 #include "Application.h"
 #include "Dialogs.h"
-#include "Exception.h"
 #include "SaveCommand.h"
 #include "Unit2.h"
 
@@ -13,21 +11,10 @@ TForm5 *Form5 = nullptr;
 
 using Hoverlux::Application::guard;
 
-namespace {
-
-template <typename Source> auto read(const Source &source, const char *what)
-{
-    if (!source)
-        throw Hoverlux::Exception(
-            QStringLiteral("The Generate dialog has no %1 to read").arg(QLatin1String(what)));
-    return source();
-}
-
-} // namespace
-
-TForm5::TForm5(QWidget *parent)
+TForm5::TForm5(const Hoverlux::SettingsSource &source, QWidget *parent)
     : TForm(parent)
     , ui(std::make_unique<Ui::TForm5>())
+    , m_source(source)
 {
     setWindowTitle(QStringLiteral("Generate code"));
     setBorderIcons(biSystemMenu);
@@ -40,37 +27,24 @@ TForm5::TForm5(QWidget *parent)
 
 TForm5::~TForm5() = default;
 
-Hoverlux::RolloverSettings TForm5::rolloverSettings() const
-{
-    return read(RolloverSource, "rollover settings");
-}
-
 void TForm5::FlatButton1Click()
 {
-    Hoverlux::runSaveCommand(this, rolloverSettings(), read(ScriptFileSource, "rollover script"));
+    Hoverlux::runSaveCommand(this, m_source.rolloverSettings(), m_source.scriptFileName());
 }
 
 void TForm5::FlatButton2Click()
 {
-    const Hoverlux::RolloverSettings settings = rolloverSettings();
+    const Hoverlux::RolloverSettings settings = m_source.rolloverSettings();
     if (Hoverlux::generationRefused(settings)) {
         Hoverlux::showMessage(QString(Hoverlux::chooseImagesFirstMessage));
         return;
     }
     // Everything is read before anything changes, so that a failure leaves
     // the windows as they were.
-    const QStringList bodyLines
-        = Hoverlux::codeBodyLines(settings, read(AppearanceSource, "appearance settings"));
+    const QStringList bodyLines = Hoverlux::codeBodyLines(settings, m_source.appearanceSettings());
 
     setEnabled(false);
-    Form2->setOpener(this);
-    Form2->show();
-    Form2->ui->FlatMemo1->appendLine(Hoverlux::codeHeadLine());
-    Form2->ui->Label2->setText(
-        QStringLiteral("Add this code to your .htm file where you want your image to appear"));
-    Form2->ui->Label2->adjustSize();
-    for (const QString &line : bodyLines)
-        Form2->ui->FlatMemo2->appendLine(line);
+    Form2->showCode(this, Hoverlux::codeHeadLine(), bodyLines);
 }
 
 void TForm5::FlatButton3Click()

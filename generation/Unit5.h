@@ -1,9 +1,8 @@
 #pragma once
 
-#include "RolloverRules.h"
+#include "SettingsSource.h"
 #include "TForm.h"
 
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -17,17 +16,11 @@ class TForm5 : public TForm
     Q_DISABLE_COPY_MOVE(TForm5)
 
 public:
-    explicit TForm5(QWidget *parent = nullptr);
+    // The settings are read from source each time Get code or Save runs.
+    explicit TForm5(const Hoverlux::SettingsSource &source, QWidget *parent = nullptr);
     ~TForm5() override;
 
     std::unique_ptr<Ui::TForm5> ui;
-
-    // Where the settings come from, read each time Get code or Save runs. The
-    // application connects them to the main window and the appearance dialog.
-    std::function<Hoverlux::RolloverSettings()> RolloverSource;
-    std::function<Hoverlux::AppearanceSettings()> AppearanceSource;
-    // The rollover script's temporary file.
-    std::function<QString()> ScriptFileSource;
 
     void FlatButton1Click();
     void FlatButton2Click();
@@ -37,7 +30,7 @@ protected:
     void FormClose(CloseAction &action) override;
 
 private:
-    Hoverlux::RolloverSettings rolloverSettings() const;
+    const Hoverlux::SettingsSource &m_source;
 };
 
 extern TForm5 *Form5;

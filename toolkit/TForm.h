@@ -35,6 +35,8 @@ public:
     // Keeps the window above its opener without making it a child, which in
     // Qt would tie its enabled state to the opener's.
     void setOpener(QWidget *opener);
+    // The window this one was last opened from, when it is one of ours.
+    TForm *opener() const { return qobject_cast<TForm *>(m_opener.data()); }
 
     void Close();
 

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(!ui.AltTag->isEnabled());
         QCOMPARE(ui.AltTag->text(), u"Type image description here"_qs);
 
-        const Hoverlux::AppearanceSettings read = Windows::appearanceSettings();
+        const Hoverlux::AppearanceSettings read = ImageAppeareance->appearanceSettings();
         QCOMPARE(read.hSpace, u"0"_qs);
         QCOMPARE(read.vSpace, u"0"_qs);
         QCOMPARE(read.border, u"0"_qs);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         ImageAppeareance->close();
         ImageAppeareance->show();
         QCOMPARE(spin->text(), typed);
-        QCOMPARE(Windows::appearanceSettings().hSpace, typed);
+        QCOMPARE(ImageAppeareance->appearanceSettings().hSpace, typed);
     }
 
     void refusedKeysLeaveTheTextAlone_data()
@@ -349,7 +349,7 @@ private Q_SLOTS:
             QTest::keyClicks(alignment, u"Ba"_qs);
         }
         QCOMPARE(alignment->text(), u"Baseline"_qs);
-        QCOMPARE(Windows::appearanceSettings().alignment, u"Baseline"_qs);
+        QCOMPARE(ImageAppeareance->appearanceSettings().alignment, u"Baseline"_qs);
 
         // No key leads back to having no item selected, nor to any text that is not an item.
         alignment->setFocus();
@@ -376,8 +376,8 @@ private Q_SLOTS:
         QCOMPARE(ui.AltTag->text(), u"Type image description here"_qs);
 
         replaceTextByTyping(ui.AltTag, u"A red button"_qs);
-        QCOMPARE(Windows::appearanceSettings().alt, u"A red button"_qs);
-        QVERIFY(Windows::appearanceSettings().altEnabled);
+        QCOMPARE(ImageAppeareance->appearanceSettings().alt, u"A red button"_qs);
+        QVERIFY(ImageAppeareance->appearanceSettings().altEnabled);
 
         QTest::mouseClick(ui.SetAltCheck, Qt::LeftButton);
         QVERIFY(!ui.SetAltCheck->isChecked());
@@ -458,7 +458,7 @@ private Q_SLOTS:
         QVERIFY(Form1->isEnabled());
 
         // Hidden, the dialog still answers its readers with the changed values.
-        Hoverlux::AppearanceSettings read = Windows::appearanceSettings();
+        Hoverlux::AppearanceSettings read = ImageAppeareance->appearanceSettings();
         QCOMPARE(read.hSpace, u"12"_qs);
         QCOMPARE(read.vSpace, u"-1"_qs);
         QCOMPARE(read.border, QString());
