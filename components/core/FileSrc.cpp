@@ -1,5 +1,6 @@
 #include "FileSrc.h"
 
+#include "ByteStream.h"
 #include "Exception.h"
 #include "TempFolder.h"
 
@@ -17,7 +18,14 @@
 #include <limits>
 #include <unistd.h>
 
+using Hoverlux::copyExact;
 using Hoverlux::Exception;
+using Hoverlux::readError;
+using Hoverlux::readExact;
+using Hoverlux::readInt32;
+using Hoverlux::writeError;
+using Hoverlux::writeExact;
+using Hoverlux::writeInt32;
 
 namespace {
 
@@ -27,61 +35,9 @@ constexpr int kMaxPiece = TCompressStream::kMaxBlock - 1;
 constexpr char kStoredPiece = 0;
 constexpr char kDeflatedPiece = 1;
 
-[[noreturn]] void readError()
-{
-    throw Exception(QStringLiteral("Stream read error"));
-}
-
-[[noreturn]] void writeError()
-{
-    throw Exception(QStringLiteral("Stream write error"));
-}
-
 [[noreturn]] void cannotOpen(const QString &path)
 {
     throw Exception(QStringLiteral("Cannot open file %1").arg(path));
-}
-
-void readExact(QIODevice &source, char *data, qint64 size)
-{
-    while (size > 0) {
-        const qint64 got = source.read(data, size);
-        if (got <= 0)
-            readError();
-        data += got;
-        size -= got;
-    }
-}
-
-void writeExact(QIODevice &dest, const char *data, qint64 size)
-{
-    if (size > 0 && dest.write(data, size) != size)
-        writeError();
-}
-
-qint32 readInt32(QIODevice &source)
-{
-    unsigned char le[4];
-    readExact(source, reinterpret_cast<char *>(le), 4);
-    return qint32(quint32(le[0]) | quint32(le[1]) << 8 | quint32(le[2]) << 16 | quint32(le[3]) << 24);
-}
-
-void writeInt32(QIODevice &dest, qint32 value)
-{
-    const auto u = quint32(value);
-    const char le[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char((u >> 24) & 0xff)};
-    writeExact(dest, le, 4);
-}
-
-void copyExact(QIODevice &source, QIODevice &dest, qint64 count)
-{
-    char buffer[32 * 1024];
-    while (count > 0) {
-        const qint64 piece = std::min<qint64>(sizeof buffer, count);
-        readExact(source, buffer, piece);
-        writeExact(dest, buffer, piece);
-        count -= piece;
-    }
 }
 
 void finishFile(QFile &file)

@@ -1,8 +1,8 @@
 #include "FormData.h"
 
+#include "ComponentStream.h"
 #include "Exception.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QIODevice>
 #include <QMetaEnum>
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -20,62 +19,8 @@ namespace Hoverlux {
 
 namespace {
 
-constexpr char kSignature[] = {'H', 'X', 'C', 'D'};
-constexpr quint8 kVersion = 1;
-constexpr quint8 kEndOfList = 0;
-// Large values arrive in pieces, so that a length field that lies costs no
-// more memory than the bytes that are really there.
-constexpr qint64 kChunk = 64 * 1024;
-
-enum class Tag : quint8 {
-    False = 0x01,
-    True = 0x02,
-    Int32 = 0x03,
-    Int64 = 0x04,
-    Double = 0x05,
-    String = 0x06,
-    Ident = 0x07,
-    Binary = 0x0A,
-};
-
-[[noreturn]] void readError()
-{
-    throw Exception(QStringLiteral("Stream read error"));
-}
-
-[[noreturn]] void writeError()
-{
-    throw Exception(QStringLiteral("Stream write error"));
-}
-
-struct Value
-{
-    Tag tag = Tag::False;
-    qint64 integer = 0;
-    double real = 0;
-    QByteArray bytes;
-
-    bool operator==(const Value &other) const
-    {
-        if (tag != other.tag)
-            return false;
-        switch (tag) {
-        case Tag::Int32:
-        case Tag::Int64:
-            return integer == other.integer;
-        case Tag::Double:
-            return real == other.real || (std::isnan(real) && std::isnan(other.real));
-        case Tag::String:
-        case Tag::Ident:
-        case Tag::Binary:
-            return bytes == other.bytes;
-        case Tag::False:
-        case Tag::True:
-            break;
-        }
-        return true;
-    }
-};
+using Tag = StreamTag;
+using Value = StreamValue;
 
 QString propertyLabel(const QObject &component, const QMetaProperty &property)
 {
@@ -83,106 +28,6 @@ QString propertyLabel(const QObject &component, const QMetaProperty &property)
 }
 
 // ---------------------------------------------------------------- writing
-
-class Writer
-{
-public:
-    explicit Writer(QIODevice &device)
-        : m_device(device)
-    {
-    }
-
-    void bytes(const char *data, qint64 size)
-    {
-        if (size > 0 && m_device.write(data, size) != size)
-            writeError();
-    }
-    void bytes(const QByteArray &data) { bytes(data.constData(), data.size()); }
-
-    void u8(quint8 value) { bytes(reinterpret_cast<const char *>(&value), 1); }
-
-    void i32(qint32 value)
-    {
-        const auto u = static_cast<quint32>(value);
-        const char le[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff),
-                            char((u >> 24) & 0xff)};
-        bytes(le, 4);
-    }
-
-    void i64(qint64 value)
-    {
-        auto u = static_cast<quint64>(value);
-        char le[8];
-        for (char &c : le) {
-            c = char(u & 0xff);
-            u >>= 8;
-        }
-        bytes(le, 8);
-    }
-
-    void shortString(const QByteArray &text)
-    {
-        if (text.size() > 255) {
-            throw Exception(QStringLiteral("Cannot store the name %1: it is longer than 255 bytes")
-                                .arg(QString::fromUtf8(text)));
-        }
-        u8(quint8(text.size()));
-        bytes(text);
-    }
-
-    void length(qint64 size)
-    {
-        if (size > std::numeric_limits<qint32>::max())
-            writeError();
-        i32(qint32(size));
-    }
-
-    void value(const Value &v)
-    {
-        u8(quint8(v.tag));
-        switch (v.tag) {
-        case Tag::False:
-        case Tag::True:
-            break;
-        case Tag::Int32:
-            i32(qint32(v.integer));
-            break;
-        case Tag::Int64:
-            i64(v.integer);
-            break;
-        case Tag::Double: {
-            qint64 raw = 0;
-            static_assert(sizeof raw == sizeof v.real);
-            std::memcpy(&raw, &v.real, sizeof raw);
-            i64(raw);
-            break;
-        }
-        case Tag::String:
-        case Tag::Binary:
-            length(v.bytes.size());
-            bytes(v.bytes);
-            break;
-        case Tag::Ident:
-            shortString(v.bytes);
-            break;
-        }
-    }
-
-    QIODevice &device() { return m_device; }
-
-private:
-    QIODevice &m_device;
-};
-
-Value integerValue(qint64 value)
-{
-    Value v;
-    v.integer = value;
-    v.tag = (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max())
-                ? Tag::Int32
-                : Tag::Int64;
-    return v;
-}
 
 bool isSignedInteger(int typeId)
 {
@@ -241,14 +86,14 @@ Value encode(const QObject &component, const QMetaProperty &property, const QVar
     if (typeId == QMetaType::Bool) {
         v.tag = variant.toBool() ? Tag::True : Tag::False;
     } else if (isSignedInteger(typeId)) {
-        v = integerValue(variant.toLongLong());
+        v = Value::fromInteger(variant.toLongLong());
     } else if (isUnsignedInteger(typeId)) {
         const quint64 value = variant.toULongLong();
         if (value > quint64(std::numeric_limits<qint64>::max())) {
             throw Exception(QStringLiteral("Cannot store the value of property %1")
                                 .arg(propertyLabel(component, property)));
         }
-        v = integerValue(qint64(value));
+        v = Value::fromInteger(qint64(value));
     } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
         v.tag = Tag::Double;
         v.real = variant.toDouble();
@@ -329,7 +174,7 @@ bool isStored(QObject &component, const QMetaProperty &property)
 class WritingFiler final : public PropertyFiler
 {
 public:
-    explicit WritingFiler(Writer &writer)
+    explicit WritingFiler(ComponentStreamWriter &writer)
         : m_writer(writer)
     {
     }
@@ -340,34 +185,14 @@ public:
         if (!hasData)
             return;
         m_writer.shortString(name.toUtf8());
-        m_writer.u8(quint8(Tag::Binary));
-        QIODevice &device = m_writer.device();
-        if (device.isSequential()) {
-            QBuffer buffer;
-            buffer.open(QIODevice::ReadWrite);
-            writeData(buffer);
-            m_writer.length(buffer.size());
-            m_writer.bytes(buffer.data());
-            return;
-        }
-        // B is known only once the data is written: leave room, then go back.
-        const qint64 lengthAt = device.pos();
-        m_writer.i32(0);
-        const qint64 start = device.pos();
-        writeData(device);
-        const qint64 end = device.pos();
-        if (!device.seek(lengthAt))
-            writeError();
-        m_writer.length(end - start);
-        if (!device.seek(end))
-            writeError();
+        m_writer.binary(writeData);
     }
 
 private:
-    Writer &m_writer;
+    ComponentStreamWriter &m_writer;
 };
 
-void writeComponent(Writer &writer, QObject &component)
+void writeComponent(ComponentStreamWriter &writer, QObject &component)
 {
     const QMetaObject &meta = *component.metaObject();
     writer.shortString(QByteArray(meta.className()));
@@ -393,191 +218,10 @@ void writeComponent(Writer &writer, QObject &component)
         WritingFiler filer(writer);
         hook->defineProperties(filer);
     }
-    writer.u8(kEndOfList);
+    writer.endOfList();
 }
 
 // ---------------------------------------------------------------- reading
-
-class Reader
-{
-public:
-    explicit Reader(QIODevice &device)
-        : m_device(device)
-    {
-    }
-
-    void exact(char *data, qint64 size)
-    {
-        while (size > 0) {
-            const qint64 got = m_device.read(data, size);
-            if (got <= 0)
-                readError();
-            data += got;
-            size -= got;
-        }
-    }
-
-    quint8 u8()
-    {
-        char c = 0;
-        exact(&c, 1);
-        return quint8(c);
-    }
-
-    qint32 i32()
-    {
-        unsigned char le[4];
-        exact(reinterpret_cast<char *>(le), 4);
-        return qint32(quint32(le[0]) | quint32(le[1]) << 8 | quint32(le[2]) << 16 | quint32(le[3]) << 24);
-    }
-
-    qint64 i64()
-    {
-        unsigned char le[8];
-        exact(reinterpret_cast<char *>(le), 8);
-        quint64 u = 0;
-        for (int i = 7; i >= 0; --i)
-            u = (u << 8) | le[i];
-        return qint64(u);
-    }
-
-    // A length field: negative, or more than the device still holds, is
-    // malformed.
-    qint64 length()
-    {
-        const qint64 size = i32();
-        if (size < 0 || (!m_device.isSequential() && size > m_device.size() - m_device.pos()))
-            readError();
-        return size;
-    }
-
-    QByteArray bytes(qint64 size)
-    {
-        QByteArray data;
-        while (data.size() < size) {
-            const qint64 offset = data.size();
-            const qint64 piece = std::min(kChunk, size - offset);
-            data.resize(offset + piece);
-            exact(data.data() + offset, piece);
-        }
-        return data;
-    }
-
-    QByteArray shortString() { return bytes(u8()); }
-
-    void skip(qint64 size)
-    {
-        char scratch[4096];
-        while (size > 0) {
-            const qint64 piece = std::min<qint64>(sizeof scratch, size);
-            exact(scratch, piece);
-            size -= piece;
-        }
-    }
-
-    Value value(Tag tag)
-    {
-        Value v;
-        v.tag = tag;
-        switch (tag) {
-        case Tag::False:
-        case Tag::True:
-            break;
-        case Tag::Int32:
-            v.integer = i32();
-            break;
-        case Tag::Int64:
-            v.integer = i64();
-            break;
-        case Tag::Double: {
-            const qint64 raw = i64();
-            std::memcpy(&v.real, &raw, sizeof raw);
-            break;
-        }
-        case Tag::String:
-        case Tag::Binary:
-            v.bytes = bytes(length());
-            break;
-        case Tag::Ident:
-            v.bytes = shortString();
-            break;
-        }
-        return v;
-    }
-
-    Tag tag()
-    {
-        const quint8 raw = u8();
-        switch (Tag(raw)) {
-        case Tag::False:
-        case Tag::True:
-        case Tag::Int32:
-        case Tag::Int64:
-        case Tag::Double:
-        case Tag::String:
-        case Tag::Ident:
-        case Tag::Binary:
-            return Tag(raw);
-        }
-        readError();
-    }
-
-    QIODevice &device() { return m_device; }
-
-private:
-    QIODevice &m_device;
-};
-
-// The B bytes of a binary property, as a device of their own. Reads stop at
-// the end of the property; the source is never read past it.
-class BoundedDevice final : public QIODevice
-{
-public:
-    BoundedDevice(QIODevice &source, qint64 size)
-        : m_source(source)
-        , m_start(source.pos())
-        , m_size(size)
-    {
-    }
-
-    bool isSequential() const override { return m_source.isSequential(); }
-    qint64 size() const override { return m_size; }
-
-    qint64 bytesAvailable() const override
-    {
-        return isSequential() ? (m_size - m_offset) + QIODevice::bytesAvailable() : QIODevice::bytesAvailable();
-    }
-
-    bool seek(qint64 pos) override
-    {
-        if (isSequential() || pos < 0 || pos > m_size || !m_source.seek(m_start + pos))
-            return false;
-        m_offset = pos;
-        return QIODevice::seek(pos);
-    }
-
-    qint64 unread() const { return m_size - m_offset; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 wanted = std::min(maxSize, m_size - m_offset);
-        if (wanted <= 0)
-            return isSequential() ? -1 : 0;
-        const qint64 got = m_source.read(data, wanted);
-        if (got > 0)
-            m_offset += got;
-        return got;
-    }
-
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QIODevice &m_source;
-    const qint64 m_start;
-    const qint64 m_size;
-    qint64 m_offset = 0;
-};
 
 class ReadingFiler final : public PropertyFiler
 {
@@ -600,22 +244,6 @@ private:
     QString m_wanted;
     std::optional<StreamProc> m_found;
 };
-
-void readBinaryProperty(Reader &reader, const PropertyFiler::StreamProc &readData)
-{
-    const qint64 size = reader.length();
-    QIODevice &source = reader.device();
-    const qint64 start = source.pos();
-    BoundedDevice data(source, size);
-    data.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    readData(data);
-    const qint64 unread = data.unread();
-    data.close();
-    if (source.isSequential())
-        reader.skip(unread);
-    else if (!source.seek(start + size))
-        readError();
-}
 
 template<typename T>
 bool inRange(qint64 value)
@@ -699,7 +327,7 @@ std::optional<QVariant> decode(const QMetaProperty &property, const Value &v)
     return std::nullopt;
 }
 
-void readProperties(Reader &reader, QObject &component)
+void readProperties(ComponentStreamReader &reader, QObject &component)
 {
     const QMetaObject &meta = *component.metaObject();
     for (;;) {
@@ -728,7 +356,7 @@ void readProperties(Reader &reader, QObject &component)
                     throw Exception(QStringLiteral("Invalid value for property %1.%2")
                                         .arg(component.objectName(), extraName));
                 }
-                readBinaryProperty(reader, *filer.found());
+                reader.binary(*filer.found());
                 continue;
             }
         }
@@ -739,11 +367,8 @@ void readProperties(Reader &reader, QObject &component)
 
 void readComponents(QIODevice &device, const QList<QObject *> &components)
 {
-    Reader reader(device);
-    char header[sizeof kSignature + 1];
-    reader.exact(header, sizeof header);
-    if (std::memcmp(header, kSignature, sizeof kSignature) != 0 || quint8(header[sizeof kSignature]) != kVersion)
-        throw Exception(QStringLiteral("Invalid stream format"));
+    ComponentStreamReader reader(device);
+    reader.header();
 
     for (;;) {
         const QByteArray className = reader.shortString();
@@ -768,12 +393,11 @@ void readComponents(QIODevice &device, const QList<QObject *> &components)
 
 void writeComponentData(QIODevice &device, const QList<QObject *> &components)
 {
-    Writer writer(device);
-    writer.bytes(kSignature, sizeof kSignature);
-    writer.u8(kVersion);
+    ComponentStreamWriter writer(device);
+    writer.header();
     for (QObject *component : components)
         writeComponent(writer, *component);
-    writer.u8(kEndOfList);
+    writer.endOfList();
 }
 
 void writeComponentData(QIODevice &device, QObject &component)
