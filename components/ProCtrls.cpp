@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace ProCtrls {
@@ -35,6 +36,86 @@ QPoint directionStep(TDirection direction)
         return {1, 1};
     }
     return {0, 0};
+}
+
+namespace {
+
+// Indexed by TShadowStyle.
+constexpr ShadowPreset shadowPresets[] = {
+    /* ssNone */ {drNone, 0, drNone, 0, 0, false},
+    /* ssCustom */ {drNone, 0, drNone, 0, 0, false},
+    /* ssRaised */ {drUpLeft, 1, drNone, 0, 0, false},
+    /* ssRaisedColor */ {drUpLeft, 1, drDownRight, 1, 1, true},
+    /* ssRaisedShadow */ {drUpLeft, 1, drDownRight, 1, 1, false},
+    /* ssRaisedThickShadow */ {drUpLeft, 1, drDownRight, 1, 4, false},
+    /* ssRecessed */ {drDownRight, 1, drNone, 0, 0, false},
+    /* ssRecessedColor */ {drDownRight, 1, drUpLeft, 1, 1, true},
+    /* ssRecessedShadow */ {drDownRight, 1, drUpLeft, 1, 1, false},
+    /* ssShadow */ {drNone, 0, drDownRight, 2, 1, false},
+    /* ssThickShadow */ {drNone, 0, drDownRight, 1, 4, false},
+};
+static_assert(std::size(shadowPresets) == ssThickShadow + 1);
+
+} // namespace
+
+ShadowPreset shadowPreset(TShadowStyle style)
+{
+    return style < std::size(shadowPresets) ? shadowPresets[style] : shadowPresets[ssNone];
+}
+
+QRect rotatedCaptionRect(QSize text, int angle, QSize client, TCustomLabel::TAlignment alignment,
+                         TVerticalAlignment verticalAlignment)
+{
+    const double radians = angle * std::numbers::pi / 180.0;
+    const double cos = std::cos(radians);
+    const double sin = std::sin(radians);
+    const int W = text.width();
+    const int H = text.height();
+    const int WC = int(W * cos);
+    const int WS = int(W * sin);
+    const int HC = int(H * cos);
+    const int HS = int(H * sin);
+    int BW = 0;
+    int BH = 0;
+    if (angle < 90) {
+        BW = WC + HS;
+        BH = WS + HC;
+    } else if (angle < 180) {
+        BW = HS - WC;
+        BH = WS - HC;
+    } else if (angle < 270) {
+        BW = -WC - HS;
+        BH = -WS - HC;
+    } else {
+        BW = WC - HS;
+        BH = HC - WS;
+    }
+    BW = qMin(BW, client.width());
+    BH = qMin(BH, client.height());
+    int originX = 0;
+    int originY = 0;
+    if (angle < 90) {
+        originY = WS;
+    } else if (angle < 180) {
+        originX = -WC;
+        originY = BH;
+    } else if (angle < 270) {
+        originX = BW;
+        originY = -HC;
+    } else {
+        originX = -HS;
+    }
+    QRect r(0, 0, BW, BH);
+    if (alignment == TCustomLabel::taCenter)
+        r.translate((client.width() - BW) / 2, 0);
+    else if (alignment == TCustomLabel::taRightJustify)
+        r.translate(client.width() - BW, 0);
+    if (verticalAlignment == vaCenter)
+        r.translate(0, (client.height() - BH) / 2);
+    else if (verticalAlignment == vaBottom)
+        r.translate(0, client.height() - BH);
+    r.translate(originX, originY);
+    return r;
 }
 
 void ShellOpen(const QString &name)
@@ -281,50 +362,7 @@ void TProCustomLabel::setShadowStyle(TShadowStyle style)
     if (style == ssCustom)
         return;
 
-    struct Preset
-    {
-        TDirection highlightDirection;
-        int highlightDepth;
-        TDirection shadowDirection;
-        int shadowDepth;
-        int shadowSize;
-        bool buttonFaceText;
-    };
-    Preset preset{};
-    switch (style) {
-    case ssNone:
-    case ssCustom:
-        preset = {drNone, 0, drNone, 0, 0, false};
-        break;
-    case ssRaised:
-        preset = {drUpLeft, 1, drNone, 0, 0, false};
-        break;
-    case ssRaisedColor:
-        preset = {drUpLeft, 1, drDownRight, 1, 1, true};
-        break;
-    case ssRaisedShadow:
-        preset = {drUpLeft, 1, drDownRight, 1, 1, false};
-        break;
-    case ssRaisedThickShadow:
-        preset = {drUpLeft, 1, drDownRight, 1, 4, false};
-        break;
-    case ssRecessed:
-        preset = {drDownRight, 1, drNone, 0, 0, false};
-        break;
-    case ssRecessedColor:
-        preset = {drDownRight, 1, drUpLeft, 1, 1, true};
-        break;
-    case ssRecessedShadow:
-        preset = {drDownRight, 1, drUpLeft, 1, 1, false};
-        break;
-    case ssShadow:
-        preset = {drNone, 0, drDownRight, 2, 1, false};
-        break;
-    case ssThickShadow:
-        preset = {drNone, 0, drDownRight, 1, 4, false};
-        break;
-    }
-
+    const ShadowPreset preset = shadowPreset(style);
     m_applyingPreset = true;
     setHighlightDirection(preset.highlightDirection);
     setHighlightDepth(preset.highlightDepth);
@@ -471,52 +509,8 @@ void TProCustomLabel::paintEvent(QPaintEvent *)
 
     const QFontMetrics metrics = painter.fontMetrics();
     if (m_angle != 0) {
-        const int W = metrics.horizontalAdvance(Caption());
-        const int H = metrics.height();
-        const int WC = int(W * m_cos);
-        const int WS = int(W * m_sin);
-        const int HC = int(H * m_cos);
-        const int HS = int(H * m_sin);
-        int BW = 0;
-        int BH = 0;
-        if (m_angle < 90) {
-            BW = WC + HS;
-            BH = WS + HC;
-        } else if (m_angle < 180) {
-            BW = HS - WC;
-            BH = WS - HC;
-        } else if (m_angle < 270) {
-            BW = -WC - HS;
-            BH = -WS - HC;
-        } else {
-            BW = WC - HS;
-            BH = HC - WS;
-        }
-        BW = qMin(BW, clientWidth);
-        BH = qMin(BH, clientHeight);
-        int originX = 0;
-        int originY = 0;
-        if (m_angle < 90) {
-            originY = WS;
-        } else if (m_angle < 180) {
-            originX = -WC;
-            originY = BH;
-        } else if (m_angle < 270) {
-            originX = BW;
-            originY = -HC;
-        } else {
-            originX = -HS;
-        }
-        r = QRect(0, 0, BW, BH);
-        if (Alignment() == taCenter)
-            r.translate((clientWidth - BW) / 2, 0);
-        else if (Alignment() == taRightJustify)
-            r.translate(clientWidth - BW, 0);
-        if (m_verticalAlignment == vaCenter)
-            r.translate(0, (clientHeight - BH) / 2);
-        else if (m_verticalAlignment == vaBottom)
-            r.translate(0, clientHeight - BH);
-        r.translate(originX, originY);
+        r = rotatedCaptionRect(QSize(metrics.horizontalAdvance(Caption()), metrics.height()), m_angle,
+                               QSize(clientWidth, clientHeight), Alignment(), m_verticalAlignment);
     } else if (m_verticalAlignment != vaTop) {
         const int h = painter.boundingRect(r, flags, Caption()).height();
         r.setHeight(h);

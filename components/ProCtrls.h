@@ -62,6 +62,26 @@ enum CursorNumber : int {
 // The step (x, y) of one direction.
 QPoint directionStep(TDirection direction);
 
+// Where a caption turned by angle (0..359, not 0) is drawn in a client area:
+// the box that holds the turned text of the given unturned size, cut to the
+// client and placed by the two alignments, moved so that its top-left corner
+// is the text's starting corner.
+QRect rotatedCaptionRect(QSize text, int angle, QSize client, TCustomLabel::TAlignment alignment,
+                         TVerticalAlignment verticalAlignment);
+
+// The values a shadow style writes; ssCustom writes none.
+struct ShadowPreset
+{
+    TDirection highlightDirection;
+    int highlightDepth;
+    TDirection shadowDirection;
+    int shadowDepth;
+    int shadowSize;
+    // The text takes the button face colour.
+    bool buttonFaceText;
+};
+ShadowPreset shadowPreset(TShadowStyle style);
+
 // Hands a name (file, document or web address) to the desktop's "open".
 // An empty name does nothing; the outcome is not reported.
 void ShellOpen(const QString &name);
