@@ -34,7 +34,7 @@ bench:
 
 fuzz:
 	./tools/install-deps.sh test
-	./tools/fuzz.sh $(FUZZ_SECONDS)
+	JOBS=$(JOBS) ./tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:
 	find toolkit components generation app tests bench fuzz tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i

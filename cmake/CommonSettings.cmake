@@ -6,7 +6,8 @@ target_compile_definitions(hoverlux_common INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_KEYWORDS)
 target_compile_options(hoverlux_common INTERFACE -Wall -Wextra -pedantic)
-if(HOVERLUX_SANITIZE)
+# The fuzz targets run the same libraries under the same sanitizers.
+if(HOVERLUX_SANITIZE OR HOVERLUX_BUILD_FUZZ)
     target_compile_options(hoverlux_common INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(hoverlux_common INTERFACE -fsanitize=address,undefined)

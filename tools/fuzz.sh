@@ -5,7 +5,8 @@
 # build folder. Exits non-zero when a target crashed; the crashing input is
 # left in the build folder as crash-*.
 #
-#   tools/fuzz.sh [seconds]        build folder: $BUILD_FUZZ or build-fuzz/
+#   tools/fuzz.sh [seconds]        build folder: $BUILD_FUZZ or build-fuzz/,
+#                                  parallel jobs: $JOBS or all processors
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOVERLUX_BUILD_FUZZ=ON
 fi
 for t in $targets; do
-    cmake --build "$build" --target "fuzz_$t" -j"$(nproc)"
+    cmake --build "$build" --target "fuzz_$t" -j"${JOBS:-$(nproc)}"
 done
 
 status=0
