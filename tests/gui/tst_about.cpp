@@ -1,6 +1,6 @@
 #include "DesktopOpen.h"
+#include "GuiTestBase.h"
 #include "ProCtrls.h"
-#include "ProgramWindows.h"
 #include "ProUrl.h"
 #include "ScreenCursors.h"
 #include "Unit1.h"
@@ -17,13 +17,9 @@
 #include <QUrl>
 #include <QWindow>
 
-#include <optional>
-
-class AboutTest : public QObject
+class AboutTest : public GuiTestBase
 {
     Q_OBJECT
-
-    std::optional<ProgramWindows> m_program;
 
     void clickOnAbout(QWidget *widget)
     {
@@ -43,21 +39,6 @@ class AboutTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { ProCtrls::installCursors(); }
-
-    void init()
-    {
-        m_program.emplace();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    }
-
-    void cleanup()
-    {
-        QCoreApplication::processEvents();
-        const QStringList errors = m_program->errors;
-        m_program.reset();
-        QCOMPARE(errors, QStringList());
-    }
 
     void showsTheProductVersionAndLinks()
     {

@@ -3,8 +3,8 @@
 #include "Application.h"
 #include "FileLbl.h"
 #include "FlatSpinEdit.h"
+#include "GuiTestBase.h"
 #include "ModalDriver.h"
-#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
@@ -17,13 +17,10 @@
 #include "ui_Unit6.h"
 
 #include <QCloseEvent>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 
 #include <functional>
-
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,11 +55,9 @@ void replaceText(QLineEdit *edit, const QString &text)
 
 } // namespace
 
-class GenerateTest : public QObject
+class GenerateTest : public GuiTestBase
 {
     Q_OBJECT
-
-    std::optional<ProgramWindows> m_program;
 
     // The settings of the example: image Hoverlux1, primary picture
     // C:\pics\off.gif, link next.htm in _self.
@@ -106,28 +101,6 @@ class GenerateTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // Qt's file dialog keeps its state in the settings; keep them out of the
-        // user's own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
-
-    void init()
-    {
-        m_program.emplace();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    }
-
-    void cleanup()
-    {
-        QCoreApplication::processEvents();
-        const QStringList errors = m_program->errors;
-        m_program.reset();
-        QCOMPARE(errors, QStringList());
-    }
-
     void windowsHaveTheirTitleBars()
     {
         QCOMPARE(Form5->windowTitle(), u"Generate code"_s);

@@ -1,7 +1,7 @@
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "FileLbl.h"
-#include "ProgramWindows.h"
+#include "GuiTestBase.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -27,8 +27,6 @@
 
 #include <functional>
 
-#include <optional>
-
 namespace {
 
 // Runs action on the next modal dialog of type Dialog as soon as it is shown.
@@ -49,28 +47,11 @@ void onNextModal(std::function<void(Dialog *)> action)
 
 } // namespace
 
-class MainWindowTest : public QObject
+class MainWindowTest : public GuiTestBase
 {
     Q_OBJECT
 
-    std::optional<ProgramWindows> m_program;
-
 private Q_SLOTS:
-    void init()
-    {
-        m_program.emplace();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    }
-
-    void cleanup()
-    {
-        QCoreApplication::processEvents();
-        const QStringList errors = m_program->errors;
-        m_program.reset();
-        QCOMPARE(errors, QStringList());
-    }
-
     void startsWithTheDefaults()
     {
         auto &ui = *Form1->ui;

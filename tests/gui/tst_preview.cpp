@@ -1,8 +1,8 @@
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "FileLbl.h"
+#include "GuiTestBase.h"
 #include "ModalDriver.h"
-#include "ProgramWindows.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit6.h"
@@ -19,15 +19,12 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include <optional>
-
 // The main window's Preview as the user runs it: the switches it checks, the
 // settings it reads from both windows, and how its failures reach the user.
-class PreviewTest : public QObject
+class PreviewTest : public GuiTestBase
 {
     Q_OBJECT
 
-    std::optional<ProgramWindows> m_program;
     QString m_folder;
 
     QStringList folderEntries() const
@@ -43,24 +40,23 @@ class PreviewTest : public QObject
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-private Q_SLOTS:
-    void init()
+    void prepareFixtures() override
     {
         m_folder = Hoverlux::privateTempFolder();
         QDir folder(m_folder);
         for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
             folder.remove(name);
-        m_program.emplace();
+    }
+
+    void prepareWindows() override
+    {
         // The test runs from its own folder; the samples are the shipped ones.
         const QString samples = QStringLiteral(HOVERLUX_SOURCE_DIR "/samples/");
         Form1->ui->buttonup->setFileName(samples + u"s1down.gif"_qs);
         Form1->ui->buttondown->setFileName(samples + u"s1up.gif"_qs);
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
-    void cleanup() { m_program.reset(); }
-
+private Q_SLOTS:
     void previewOpensThePageItWrote_data()
     {
         QTest::addColumn<bool>("fromMenu");
@@ -153,7 +149,7 @@ private Q_SLOTS:
         std::signal(SIGXFSZ, previousHandler);
 
         QTRY_COMPARE(m_program->errors.size(), 1);
-        QCOMPARE(m_program->errors.constFirst(), u"I/O error 27"_qs);
+        QCOMPARE(takeErrors(), QStringList{u"I/O error 27"_qs});
         QVERIFY(m_program->opened.isEmpty());
         QVERIFY(folderEntries().isEmpty());
     }

@@ -2,8 +2,8 @@
 
 #include "Application.h"
 #include "FileLbl.h"
+#include "GuiTestBase.h"
 #include "ModalDriver.h"
-#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit5.h"
 #include "Windows.h"
@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,11 +96,10 @@ private:
 
 } // namespace
 
-class SaveCommandTest : public QObject
+class SaveCommandTest : public GuiTestBase
 {
     Q_OBJECT
 
-    std::optional<ProgramWindows> m_program;
     std::unique_ptr<QTemporaryDir> m_folder;
 
     QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -165,31 +163,21 @@ class SaveCommandTest : public QObject
         QCOMPARE(Form1->isEnabled(), opener == Form1);
     }
 
-private Q_SLOTS:
-    void initTestCase()
-    {
-        // Qt's file dialog keeps its state in the settings; keep them out of the
-        // user's own.
-        QStandardPaths::setTestModeEnabled(true);
-    }
-
-    void init()
+    void prepareFixtures() override
     {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        m_program.emplace();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        useTestPictures();
     }
 
-    void cleanup()
+    void prepareWindows() override { useTestPictures(); }
+
+    void releaseFixtures() override
     {
         QFile::setPermissions(path(u"locked"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_program.reset();
         m_folder.reset();
     }
 
+private Q_SLOTS:
     void savesTheScriptByteForByte_data() { addOpeners(); }
 
     void savesTheScriptByteForByte()
@@ -339,9 +327,10 @@ private Q_SLOTS:
             runSave(u"Generate dialog"_s);
         }
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QCOMPARE(m_program->errors.size(), 1);
+        const QStringList errors = takeErrors();
+        QCOMPARE(errors.size(), 1);
 
-        const QString &message = m_program->errors.constFirst();
+        const QString &message = errors.constFirst();
         QVERIFY2(message.contains(path(target)), qPrintable(message));
         QVERIFY2(message.contains(systemReason(error)), qPrintable(message));
         QCOMPARE(folderContents(m_folder->path()), before);
@@ -357,8 +346,9 @@ private Q_SLOTS:
         driver.then(ModalDriver::chooseFile(path(u"yourscript.js"_s)));
         runSave(u"main window"_s);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QCOMPARE(m_program->errors.size(), 1);
-        QVERIFY2(m_program->errors.constFirst().contains(u"rollover script"_s), qPrintable(m_program->errors.constFirst()));
+        const QStringList errors = takeErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.constFirst().contains(u"rollover script"_s), qPrintable(errors.constFirst()));
         QVERIFY(!QFileInfo::exists(path(u"yourscript.js"_s)));
         QVERIFY(Form1->isEnabled());
     }

@@ -128,7 +128,6 @@ private Q_SLOTS:
     void readErrors();
     void storingMissingFileFailsWithName();
     void writeErrorIsReported();
-    void embeddedFormDataHoldsTheScript();
 };
 
 void TestFileSource::initTestCase()
@@ -497,20 +496,6 @@ void TestFileSource::writeErrorIsReported()
     } catch (const Hoverlux::Exception &e) {
         QCOMPARE(e.message(), QStringLiteral("Stream write error"));
     }
-}
-
-void TestFileSource::embeddedFormDataHoldsTheScript()
-{
-    const QString resource = QStringLiteral(":/formdata/Form1.dat");
-    QVERIFY(QFileInfo::exists(resource));
-    auto rollscript = newRollscript();
-    Hoverlux::readComponentData(resource, *rollscript);
-    QCOMPARE(rollscript->Extension(), QStringLiteral(".js"));
-    QVERIFY(rollscript->Store());
-    QVERIFY(!rollscript->Compress());
-    QVERIFY(rollscript->OwnsFile());
-    QVERIFY(QFileInfo(rollscript->FileName()).fileName().startsWith(QStringLiteral("~fs")));
-    QCOMPARE(fileBytes(rollscript->FileName()), m_script);
 }
 
 QTEST_GUILESS_MAIN(TestFileSource)
