@@ -20,12 +20,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include <functional>
-
 using namespace Qt::Literals::StringLiterals;
-
-using AppearanceEdit = std::function<void(Ui::TImageAppeareance &)>;
-Q_DECLARE_METATYPE(AppearanceEdit)
 
 namespace {
 
@@ -133,111 +128,43 @@ private Q_SLOTS:
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
-    void codeWindowShowsTheLinesOfTheMode_data()
-    {
-        QTest::addColumn<bool>("linked");
-        QTest::addColumn<bool>("secondary");
-        QTest::addColumn<bool>("onClick");
-        QTest::addColumn<QStringList>("body");
-
-        const QString imageLine
-            = u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
-        QTest::newRow("linked, secondary")
-            << true << true << false
-            << QStringList {
-                   u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
-                   imageLine,
-               };
-        QTest::newRow("linked, secondary and on-click")
-            << true << true << true
-            << QStringList {
-                   u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\""_s,
-                   u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
-                   imageLine,
-               };
-        QTest::newRow("linked, on-click")
-            << true << false << true
-            << QStringList {
-                   u"<a href=\"next.htm\" target=\"_self\""_s,
-                   u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
-                   imageLine,
-               };
-        QTest::newRow("unlinked, secondary")
-            << false << true << false
-            << QStringList {
-                   u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
-               };
-        QTest::newRow("unlinked, on-click") << false << false << true << QStringList();
-        QTest::newRow("unlinked, secondary and on-click") << false << true << true << QStringList();
-    }
-
+    // The modes themselves are the rules' own tests; this one shows that Get
+    // code reads the main window's switches, both changed from their start.
     void codeWindowShowsTheLinesOfTheMode()
     {
-        QFETCH(bool, linked);
-        QFETCH(bool, secondary);
-        QFETCH(bool, onClick);
-        QFETCH(QStringList, body);
-
         useExampleSettings();
-        setMode(linked, secondary, onClick);
+        setMode(true, false, true);
         QVERIFY(openGenerateDialog());
         QVERIFY(getCode());
 
         auto &code = *Form2->ui;
         QCOMPARE(code.FlatMemo1->lines(), QStringList { headLine });
         QCOMPARE(code.Label2->text(), codeCaption);
-        QCOMPARE(code.FlatMemo2->lines(), body);
+        QCOMPARE(code.FlatMemo2->lines(),
+                 (QStringList {
+                     u"<a href=\"next.htm\" target=\"_self\""_s,
+                     u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+                     u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s,
+                 }));
         QVERIFY(code.Label2->width() >= code.Label2->fontMetrics().horizontalAdvance(codeCaption));
     }
 
-    void imageLineCarriesTheAppearance_data()
-    {
-        QTest::addColumn<AppearanceEdit>("edit");
-        QTest::addColumn<QString>("imageLine");
-
-        const QString start = u"<img src=\"off.gif\" "_s;
-        const QString end = u" name=\"Hoverlux1\"></a>"_s;
-        QTest::newRow("dialog untouched")
-            << AppearanceEdit([](Ui::TImageAppeareance &) {})
-            << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\""_s + end;
-        QTest::newRow("alternative text as created")
-            << AppearanceEdit([](Ui::TImageAppeareance &ui) { click(ui.SetAltCheck); })
-            << start
-                + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"Type image description here\""_s
-                + end;
-        QTest::newRow("alternative text emptied") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
-            click(ui.SetAltCheck);
-            replaceText(ui.AltTag, QString());
-        }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"\""_s + end;
-        QTest::newRow("alternative text typed, then switched off") << AppearanceEdit(
-            [](Ui::TImageAppeareance &ui) {
-                click(ui.SetAltCheck);
-                replaceText(ui.AltTag, u"A \"quoted\" <b>"_s);
-                click(ui.SetAltCheck);
-            }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\""_s + end;
-        QTest::newRow("alternative text written as typed") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
-            click(ui.SetAltCheck);
-            replaceText(ui.AltTag, u"A \"quoted\" <b>"_s);
-        }) << start + u"align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"A \"quoted\" <b>\""_s + end;
-        QTest::newRow("texts as the controls show them") << AppearanceEdit([](Ui::TImageAppeareance &ui) {
-            ui.HSpaceValue->setFocus();
-            QTest::keyClick(ui.HSpaceValue, Qt::Key_Down);
-            replaceText(ui.VSpaceValue, QString());
-            replaceText(ui.BorderValue, u"+"_s);
-            ui.AlignmentValue->setCurrentIndex(ui.AlignmentValue->findText(u"Baseline"_s));
-        }) << start + u"align=\"Baseline\" border=\"+\" vspace=\"\" hspace=\"-1\""_s + end;
-    }
-
+    // How the appearance is written is the rules' own test; this one changes
+    // every control of the dialog and finds each text where the code puts it.
     void imageLineCarriesTheAppearance()
     {
-        QFETCH(AppearanceEdit, edit);
-        QFETCH(QString, imageLine);
-
         useExampleSettings();
         click(Form1->ui->FlatButton4);
         QVERIFY(QTest::qWaitForWindowExposed(ImageAppeareance));
-        edit(*ImageAppeareance->ui);
-        click(ImageAppeareance->ui->FlatButton1);
+        auto &ui = *ImageAppeareance->ui;
+        ui.HSpaceValue->setFocus();
+        QTest::keyClick(ui.HSpaceValue, Qt::Key_Down);
+        replaceText(ui.VSpaceValue, QString());
+        replaceText(ui.BorderValue, u"+"_s);
+        ui.AlignmentValue->setCurrentIndex(ui.AlignmentValue->findText(u"Baseline"_s));
+        click(ui.SetAltCheck);
+        replaceText(ui.AltTag, u"A \"quoted\" <b>"_s);
+        click(ui.FlatButton1);
         QVERIFY(!ImageAppeareance->isVisible());
         QVERIFY(Form1->isEnabled());
 
@@ -245,7 +172,9 @@ private Q_SLOTS:
         QVERIFY(getCode());
         const QStringList body = Form2->ui->FlatMemo2->lines();
         QCOMPARE(body.size(), 2);
-        QCOMPARE(body.last(), imageLine);
+        QCOMPARE(body.last(),
+                 u"<img src=\"off.gif\" align=\"Baseline\" border=\"+\" vspace=\"\" hspace=\"-1\" "
+                 u"alt=\"A \"quoted\" <b>\" name=\"Hoverlux1\"></a>"_s);
     }
 
     void getCodeRefusesWithoutImages()

@@ -1,6 +1,7 @@
 // The save command, run from the Generate dialog and from File > Save.
 
 #include "Application.h"
+#include "ExampleCode.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
@@ -110,15 +111,7 @@ class SaveCommandTest : public GuiTestBase
     static QByteArray expectedScriptFile()
     {
         QByteArray expected = readAll(QStringLiteral(HOVERLUX_SOURCE_DIR "/resources/rollscript.js"));
-        expected += "\r\n"
-                    "if (document.images) {\r\n"
-                    "Hoverlux1up=new Image();\r\n"
-                    "Hoverlux1up.src=\"off.gif\";\r\n"
-                    "Hoverlux1down=new Image();\r\n"
-                    "Hoverlux1down.src=\"on.gif\";\r\n"
-                    "Hoverlux1click=new Image();\r\n"
-                    "Hoverlux1click.src=\"None\";\r\n"
-                    "}\r\n";
+        expected += "\r\n" + crlfLines(exampleImageObjects());
         return expected;
     }
 

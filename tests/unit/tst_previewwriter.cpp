@@ -1,6 +1,7 @@
 #include "Exception.h"
 #include "PreviewWriter.h"
 
+#include "ExampleCode.h"
 #include "WriterFixtures.h"
 
 #include <QtTest>
@@ -21,24 +22,7 @@ Q_DECLARE_METATYPE(Hoverlux::RolloverSettings)
 
 namespace {
 
-const QByteArray pageHead = QByteArrayLiteral(
-    "<HTML>\r\n"
-    "<HEAD>\r\n"
-    "<script src=\"rlskt.js\" language=\"JavaScript\"></script>\r\n"
-    "<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">\r\n"
-    "<!--\r\n"
-    "if (document.images) {\r\n"
-    "Hoverlux1up=new Image();\r\n"
-    "Hoverlux1up.src=\"off.gif\";\r\n"
-    "Hoverlux1down=new Image();\r\n"
-    "Hoverlux1down.src=\"on.gif\";\r\n"
-    "Hoverlux1click=new Image();\r\n"
-    "Hoverlux1click.src=\"press.gif\";\r\n"
-    "}\r\n"
-    "// -->\r\n"
-    "</SCRIPT>\r\n"
-    "</HEAD>\r\n"
-    "<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">\r\n");
+const QByteArray pageHead = crlfLines(previewPageHead(exampleImageObjects(u"press.gif"_s)));
 const QByteArray pageEnd = QByteArrayLiteral("</body></html>\r\n");
 
 } // namespace
@@ -95,17 +79,8 @@ void TestPreviewWriter::init()
 
 RolloverSettings TestPreviewWriter::settings(bool linkToUrl, bool secondImage, bool onClickImage) const
 {
-    RolloverSettings settings;
-    settings.imageName = u"Hoverlux1"_s;
-    settings.upPath = m_pictures + u"off.gif"_s;
-    settings.downPath = m_pictures + u"on.gif"_s;
-    settings.clickPath = m_pictures + u"press.gif"_s;
-    settings.linkToUrl = linkToUrl;
-    settings.secondImage = secondImage;
-    settings.onClickImage = onClickImage;
-    settings.url = u"next.htm"_s;
-    settings.target = u"_self"_s;
-    return settings;
+    return exampleSettings(m_pictures + u"off.gif"_s, m_pictures + u"on.gif"_s, m_pictures + u"press.gif"_s,
+                           linkToUrl, secondImage, onClickImage);
 }
 
 QString TestPreviewWriter::preview(const RolloverSettings &settings) const

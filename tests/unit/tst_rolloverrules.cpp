@@ -1,4 +1,5 @@
 #include "Exception.h"
+#include "ExampleCode.h"
 #include "RolloverRules.h"
 
 #include <QtTest>
@@ -16,17 +17,8 @@ namespace {
 // C:\pics\off.gif, link URL next.htm, target _self.
 RolloverSettings example(bool linkToUrl, bool secondImage, bool onClickImage)
 {
-    RolloverSettings settings;
-    settings.imageName = u"Hoverlux1"_s;
-    settings.upPath = uR"(C:\pics\off.gif)"_s;
-    settings.downPath = uR"(C:\pics\on.gif)"_s;
-    settings.clickPath = u"None"_s;
-    settings.linkToUrl = linkToUrl;
-    settings.secondImage = secondImage;
-    settings.onClickImage = onClickImage;
-    settings.url = u"next.htm"_s;
-    settings.target = u"_self"_s;
-    return settings;
+    return exampleSettings(uR"(C:\pics\off.gif)"_s, uR"(C:\pics\on.gif)"_s, u"None"_s, linkToUrl, secondImage,
+                           onClickImage);
 }
 
 // The image appearance dialog as created: three zeros, no alignment, no alt.
@@ -163,16 +155,7 @@ void TestRolloverRules::imageObjectBlockDeclaresAllThreeObjects_data()
     QTest::addColumn<QStringList>("block");
 
     // The mode does not matter: an unused object still gets its file name.
-    QTest::newRow("example, on-click never chosen") << example(true, true, false) << QStringList{
-        u"if (document.images) {"_s,
-        u"Hoverlux1up=new Image();"_s,
-        u"Hoverlux1up.src=\"off.gif\";"_s,
-        u"Hoverlux1down=new Image();"_s,
-        u"Hoverlux1down.src=\"on.gif\";"_s,
-        u"Hoverlux1click=new Image();"_s,
-        u"Hoverlux1click.src=\"None\";"_s,
-        u"}"_s,
-    };
+    QTest::newRow("example, on-click never chosen") << example(true, true, false) << exampleImageObjects();
 
     RolloverSettings unnamed = example(false, true, false);
     unnamed.imageName.clear();
@@ -237,24 +220,7 @@ void TestRolloverRules::previewBodyLinesFollowTheMode()
 void TestRolloverRules::previewPageHasEveryLine()
 {
     const QStringList page = previewPageLines(example(true, true, false), u"0"_s);
-    const QStringList expected{
-        u"<HTML>"_s,
-        u"<HEAD>"_s,
-        u"<script src=\"rlskt.js\" language=\"JavaScript\"></script>"_s,
-        u"<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">"_s,
-        u"<!--"_s,
-        u"if (document.images) {"_s,
-        u"Hoverlux1up=new Image();"_s,
-        u"Hoverlux1up.src=\"off.gif\";"_s,
-        u"Hoverlux1down=new Image();"_s,
-        u"Hoverlux1down.src=\"on.gif\";"_s,
-        u"Hoverlux1click=new Image();"_s,
-        u"Hoverlux1click.src=\"None\";"_s,
-        u"}"_s,
-        u"// -->"_s,
-        u"</SCRIPT>"_s,
-        u"</HEAD>"_s,
-        u"<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"_s,
+    const QStringList expected = previewPageHead(exampleImageObjects()) + QStringList{
         u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
         u"onmouseout=\"buttonup('Hoverlux1')\">"_s,
         u"<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>"_s,

@@ -1,6 +1,7 @@
 #include "Exception.h"
 #include "ScriptWriter.h"
 
+#include "ExampleCode.h"
 #include "WriterFixtures.h"
 
 #include <QtTest>
@@ -23,16 +24,7 @@ namespace {
 // A script of the real one's shape: CR LF between lines, none after the last.
 const QByteArray script = QByteArrayLiteral("  function buttonup ( buttonname )\r\n  {\r\n  }");
 
-const QByteArray savedBytes = script + QByteArrayLiteral(
-    "\r\n"
-    "if (document.images) {\r\n"
-    "Hoverlux1up=new Image();\r\n"
-    "Hoverlux1up.src=\"off.gif\";\r\n"
-    "Hoverlux1down=new Image();\r\n"
-    "Hoverlux1down.src=\"on.gif\";\r\n"
-    "Hoverlux1click=new Image();\r\n"
-    "Hoverlux1click.src=\"None\";\r\n"
-    "}\r\n");
+const QByteArray savedBytes = script + "\r\n" + crlfLines(exampleImageObjects());
 
 } // namespace
 
@@ -76,16 +68,7 @@ void TestScriptWriter::init()
 
 RolloverSettings TestScriptWriter::settings() const
 {
-    RolloverSettings settings;
-    settings.imageName = u"Hoverlux1"_s;
-    settings.upPath = uR"(C:\pics\off.gif)"_s;
-    settings.downPath = u"/home/ann/pics/on.gif"_s;
-    settings.clickPath = u"None"_s;
-    settings.linkToUrl = true;
-    settings.secondImage = true;
-    settings.url = u"next.htm"_s;
-    settings.target = u"_self"_s;
-    return settings;
+    return exampleSettings(uR"(C:\pics\off.gif)"_s, u"/home/ann/pics/on.gif"_s, u"None"_s);
 }
 
 void TestScriptWriter::savedFileIsScriptThenImageObjects()
