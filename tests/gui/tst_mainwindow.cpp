@@ -181,7 +181,12 @@ private Q_SLOTS:
         onNextModal<QFileDialog>([picture](QFileDialog *dialog) {
             QCOMPARE(dialog->nameFilters().constFirst(),
                      u"All supported files (*.gif *.jpg *.jpe *.jpeg *.png)"_qs);
-            dialog->selectFile(picture);
+            // Typed, as a user would: selectFile() on a folder that is still
+            // loading can lose the name, and accept() then opens the folder.
+            if (auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs))
+                edit->setText(picture);
+            else
+                dialog->selectFile(picture);
             static_cast<QDialog *>(dialog)->accept();
         });
         QTest::mouseClick(buttons.at(button), Qt::LeftButton);
