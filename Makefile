@@ -2,25 +2,29 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+PACKAGE_BUILD ?= build-package
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: run test build bench fuzz format clean
+# The tests are built for `make test` and `make build`, not for `make run`.
+TESTING ?= ON
+
+.PHONY: run test build bench fuzz format clean package
 
 build:
-	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$(TESTING)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run:
 	./tools/install-deps.sh run
-	$(MAKE) build
+	$(MAKE) build TESTING=OFF
 	$(BUILD)/bin/hoverlux
 
 test:
 	./tools/install-deps.sh test
-	$(MAKE) build
+	$(MAKE) build TESTING=ON
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOVERLUX_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
@@ -32,6 +36,14 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	cmake --build $(BENCH_BUILD) --target run_benchmarks
 
+# hoverlux_<version>_<arch>.deb in $(PACKAGE_BUILD)/.
+package:
+	./tools/install-deps.sh package
+	$(CONFIGURE) -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/*.deb
+
 fuzz:
 	./tools/install-deps.sh test
 	JOBS=$(JOBS) ./tools/fuzz.sh $(FUZZ_SECONDS)
@@ -40,4 +52,4 @@ format:
 	find toolkit components generation app tests bench fuzz tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "CommandLine.h"
 #include "ProCtrls.h"
 #include "Unit1.h"
 #include "Windows.h"
@@ -6,8 +7,38 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
+namespace {
+
+// Reads the command line without a window system; returns the exit code when
+// the program ends here, or -1 when it goes on to start.
+int readCommandLine(int argc, char *argv[])
+{
+    int probeArgc = argc;
+    QCoreApplication probe(probeArgc, argv);
+    const CommandLine::Outcome outcome = CommandLine::read(QCoreApplication::arguments());
+    switch (outcome.action) {
+    case CommandLine::Action::Run:
+        return -1;
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        std::fputs(outcome.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fputs(outcome.text.toLocal8Bit().constData(), stderr);
+        return CommandLine::usageExitCode;
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (const int exitCode = readCommandLine(argc, argv); exitCode >= 0)
+        return exitCode;
+
     QApplication app(argc, argv);
     // The caption label's unit installs its cursors before any window exists.
     ProCtrls::installCursors();

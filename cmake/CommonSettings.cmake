@@ -12,3 +12,16 @@ if(HOVERLUX_SANITIZE OR HOVERLUX_BUILD_FUZZ)
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(hoverlux_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Hardening as Debian builds its packages: stack protector, checked format
+# strings, fortified libc calls (these need optimisation, and stand in the way
+# of the sanitizers), read-only relocations bound at start, and PIE.
+include(CheckPIESupported)
+check_pie_supported()
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+target_compile_options(hoverlux_common INTERFACE -fstack-protector-strong -Wformat -Werror=format-security)
+if(NOT HOVERLUX_SANITIZE)
+    target_compile_definitions(hoverlux_common INTERFACE
+        $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+endif()
+target_link_options(hoverlux_common INTERFACE LINKER:-z,relro LINKER:-z,now)

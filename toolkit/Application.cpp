@@ -3,6 +3,8 @@
 #include "TForm.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -44,8 +46,17 @@ void initialize()
 {
     QApplication::setApplicationName(title());
     QApplication::setApplicationDisplayName(title());
-    QApplication::setApplicationVersion(QStringLiteral("1.2"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("hoverlux"));
+    QApplication::setApplicationVersion(version());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.hoverlux.Hoverlux"));
+
+    // The icon theme's pictures, one per size, built into the program.
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/icons"), { QStringLiteral("org.hoverlux.Hoverlux.png") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next());
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
 }
 
 void setMainForm(TForm *form)

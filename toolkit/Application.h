@@ -23,7 +23,14 @@ inline const QString &title()
     return name;
 }
 
-// Names the running program on the desktop.
+inline const QString &version()
+{
+    static const QString number = QStringLiteral("1.2");
+    return number;
+}
+
+// Names the running program on the desktop, matching its desktop entry, and
+// gives every window the program's icon.
 void initialize();
 
 // The first window created becomes the main window; closing it ends the loop.

@@ -15,6 +15,10 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"
 fi
+if [ "$mode" = package ]; then
+    # dpkg-shlibdeps finds the package's dependencies; lintian checks it.
+    packages="$packages dpkg-dev fakeroot file lintian"
+fi
 if [ "$mode" = bench ]; then
     # callgrind profiles start-up beside the timings.
     packages="$packages valgrind"

@@ -1,0 +1,225 @@
+#!/bin/bash
+# Installs the build into a scratch DESTDIR as `cmake --install` does for a
+# package and checks what lands there: every file in the manifest, valid
+# desktop entry, AppStream data and manual page, the command line of the
+# installed program, and that the installed program starts and finds its
+# samples and help through its links.
+set -u
+
+exe=$(readlink -f "$1")
+build=$(cd "$(dirname "$exe")/.." && pwd)
+work=$(mktemp -d)
+root=$work/root
+prefix=/usr
+failures=0
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+private=$TMPDIR/hoverlux-$(id -u)
+temp_scripts() { find "$private" -maxdepth 1 -name '~fs*.js' 2>/dev/null; }
+
+# --- the install and its manifest -------------------------------------------
+if ! DESTDIR=$root cmake --install "$build" --prefix $prefix >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    fail "cmake --install into DESTDIR"
+    exit 1
+fi
+installed=$root$prefix
+(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\.||' | sort) >"$work/found"
+sed "s|^$root||" "$build/install_manifest.txt" | sort >"$work/listed"
+if cmp -s "$work/found" "$work/listed"; then
+    pass "install_manifest.txt lists exactly the $(wc -l <"$work/found") installed files and links"
+else
+    fail "manifest and installed files differ:"
+    diff "$work/listed" "$work/found"
+fi
+for path in bin/hoverlux lib/hoverlux/hoverlux lib/hoverlux/samples/s1down.gif lib/hoverlux/samples/s1up.gif \
+    lib/hoverlux/help.html share/applications/org.hoverlux.Hoverlux.desktop \
+    share/metainfo/org.hoverlux.Hoverlux.metainfo.xml share/man/man1/hoverlux.1.gz \
+    share/icons/hicolor/scalable/apps/org.hoverlux.Hoverlux.svg share/doc/hoverlux/copyright; do
+    [ -e "$installed/$path" ] || fail "missing: $path"
+done
+[ "$(readlink -f "$installed/bin/hoverlux")" = "$installed/lib/hoverlux/hoverlux" ] \
+    && pass "bin/hoverlux leads to lib/hoverlux/hoverlux" || fail "bin/hoverlux -> $(readlink "$installed/bin/hoverlux")"
+links_relative=1
+for link in $(find "$installed" -type l); do
+    case $(readlink "$link") in /*) links_relative=0; fail "absolute link $link" ;; esac
+done
+[ $links_relative = 1 ] && pass "every link is relative, so the tree can move"
+
+# --- desktop entry, icons, AppStream data, manual page ----------------------
+desktop=$installed/share/applications/org.hoverlux.Hoverlux.desktop
+out=$(desktop-file-validate "$desktop" 2>&1)
+if [ $? -eq 0 ] && ! grep -qiE 'error|warning' <<<"$out"; then
+    pass "desktop-file-validate: no error or warning"
+else
+    fail "desktop-file-validate: $out"
+fi
+grep -qx 'Exec=hoverlux' "$desktop" && grep -q '^Categories=.*WebDevelopment;.*Graphics;' "$desktop" \
+    && pass "desktop entry starts hoverlux, listed under web development and graphics" || fail "desktop entry: $(cat "$desktop")"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+for size in 16 32 48 64 128 256; do
+    png=$installed/share/icons/hicolor/${size}x$size/apps/$icon.png
+    got=$(identify -format '%wx%h' "$png" 2>/dev/null)
+    [ "$got" = "${size}x$size" ] || fail "icon $png is '$got'"
+done
+pass "the entry's icon is in the hicolor theme at every size"
+metainfo=$installed/share/metainfo/org.hoverlux.Hoverlux.metainfo.xml
+out=$(appstreamcli validate --no-net "$metainfo" 2>&1)
+if [ $? -eq 0 ] && ! grep -qE '^(E|W):' <<<"$out"; then
+    pass "appstreamcli validate --no-net: no error or warning"
+else
+    fail "appstreamcli validate: $out"
+fi
+grep -q '<launchable type="desktop-id">org.hoverlux.Hoverlux.desktop</launchable>' "$metainfo" \
+    && grep -q '<release version="1.2"' "$metainfo" \
+    && pass "AppStream data launches the installed entry and names release 1.2" || fail "metainfo content"
+man=$installed/share/man/man1/hoverlux.1.gz
+warnings=$(man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null)
+page=$(MANWIDTH=80 man -E UTF-8 -l "$man" 2>/dev/null)
+if [ -z "$warnings" ] && grep -q 'hoverlux - build image rollovers' <<<"$page" && grep -q -- '--version' <<<"$page"; then
+    pass "manual page renders without warnings"
+else
+    fail "manual page: $warnings"
+fi
+
+# --- the installed binary ---------------------------------------------------
+real=$installed/lib/hoverlux/hoverlux
+dynamic=$(readelf -d "$real")
+grep -qE 'RPATH|RUNPATH' <<<"$dynamic" && fail "installed program has a search path: $(grep PATH <<<"$dynamic")" \
+    || pass "installed program has no library search path of its own"
+grep -q 'BIND_NOW' <<<"$dynamic" && readelf -lW "$real" | grep -q GNU_RELRO && grep -q 'PIE' <<<"$dynamic" \
+    && pass "full RELRO, bound at start, position independent" || fail "hardening: $(grep FLAGS <<<"$dynamic")"
+readelf --dyn-syms -W "$real" | grep -q '__stack_chk_fail' \
+    && pass "the stack protector is in" || fail "no __stack_chk_fail: built without -fstack-protector-strong?"
+# No binary of the build tree may search an empty entry, that is the current folder.
+empty=""
+while IFS= read -r file; do
+    path=$(readelf -d "$file" 2>/dev/null | sed -n 's/.*R\(UN\)\?PATH.*\[\(.*\)\]/\2/p')
+    [ -z "$path" ] && continue
+    case ":$path:" in *::*) empty="$empty $file" ;; esac
+done < <(find "$build" -type f -perm -u+x -newer "$build/CMakeCache.txt" 2>/dev/null | head -200)
+[ -z "$empty" ] && pass "no build-tree binary has an empty library search path entry" || fail "empty entries:$empty"
+
+program=$installed/bin/hoverlux
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+# Each case: the arguments, the exit code, which stream speaks, and what it says.
+while IFS='|' read -r args code stream expected; do
+    nodisplay "$program" $args >"$work/out" 2>"$work/err"
+    rc=$?
+    if [ "$stream" = out ]; then said=$work/out; quiet=$work/err; else said=$work/err; quiet=$work/out; fi
+    if [ "$rc" = "$code" ] && grep -qF -- "$expected" "$said" && [ ! -s "$quiet" ]; then
+        pass "hoverlux $args: exit $code, '$expected'"
+    else
+        fail "hoverlux $args: exit $rc, stdout '$(cat "$work/out")', stderr '$(cat "$work/err")'"
+    fi
+done <<'CASES'
+--help|0|out|-v, --version
+-h|0|out|Usage:
+--version|0|out|Hoverlux 1.2
+-v|0|out|Hoverlux 1.2
+--bogus|2|err|unknown option '--bogus'
+-x --version|2|err|unknown option '-x'
+--style=fusion --frobnicate=3|2|err|unknown option '--frobnicate=3'
+picture.gif|2|err|unexpected argument 'picture.gif'
+CASES
+[ "$(nodisplay "$program" --version)" = "Hoverlux 1.2" ] && pass "--version prints one line" \
+    || fail "--version: $(nodisplay "$program" --version)"
+
+# Starts the installed program in the background and waits for its script file.
+start_app() {
+    "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 100); do
+        [ -n "$(temp_scripts)" ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "the installed program did not start: $*"
+    cat "$work/app.log"
+    return 1
+}
+stop_app() {
+    kill "$app_pid"
+    wait "$app_pid"
+    local rc=$?
+    app_pid=""
+    [ $rc -eq 0 ] && pass "$1: ended with exit code 0 on SIGTERM" || fail "$1: exit code $rc"
+}
+
+# Qt's own options still reach Qt.
+if start_app nodisplay "$program" -platform offscreen; then
+    pass "installed program starts with Qt's -platform option"
+    stop_app "-platform offscreen"
+fi
+if start_app env QT_QPA_PLATFORM=offscreen "$program"; then
+    pass "installed program starts offscreen"
+    stop_app "offscreen"
+fi
+
+# --- samples and help, seen through a real display --------------------------
+for n in $(seq 141 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+export DISPLAY=$display
+unset QT_QPA_PLATFORM
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<REC
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/opened.log"
+REC
+chmod +x "$work/bin/xdg-open"
+opened_line() { for _ in $(seq 50); do [ "$(wc -l <"$work/opened.log" 2>/dev/null)" -ge "$1" ] && break; sleep 0.1; done
+    sed -n "${1}p" "$work/opened.log" 2>/dev/null; }
+
+if start_app env PATH="$work/bin:$PATH" "$program"; then
+    wid=$(xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1)
+    class=$(xprop -id "$wid" WM_CLASS 2>/dev/null)
+    xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (16 x 16)' \
+        && pass "the window carries the program's icon" || fail "no 16 x 16 _NET_WM_ICON"
+    grep -q 'org.hoverlux.Hoverlux\|"hoverlux"' <<<"$class" && pass "WM_CLASS $class" || fail "WM_CLASS $class"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    menu_height=$((HEIGHT - 266))
+    # Preview: 103, 237, 79 x 25 in the client area below the menu bar.
+    xdotool mousemove --window "$wid" 142 $((menu_height + 249)) click 1
+    page=$private/tmphtm.htm
+    opened=$(opened_line 1)
+    [ "$opened" = "$page" ] || [ "$opened" = "file://$page" ] || fail "Preview opened '$opened'"
+    cmp -s "$private/s1down.gif" "$installed/share/hoverlux/samples/s1down.gif" \
+        && cmp -s "$private/s1up.gif" "$installed/share/hoverlux/samples/s1up.gif" \
+        && pass "the installed program found its samples" || fail "samples not copied for the preview"
+    # Help, then its first item, "Help index".
+    xdotool mousemove --window "$wid" 55 10 click 1
+    sleep 0.5
+    xdotool key Down Return
+    help=$(opened_line 2)
+    help=${help#file://}
+    if [ "$help" = "$installed/lib/hoverlux/help.html" ] && cmp -s "$help" "$installed/share/hoverlux/help.html"; then
+        pass "Help index opens the installed help next to the program"
+    else
+        fail "Help index opened '$help'"
+    fi
+    stop_app "under Xvfb"
+fi
+
+[ "$failures" -eq 0 ] && echo "all checks passed" || echo "$failures check(s) failed"
+exit $((failures > 0))
