@@ -142,6 +142,12 @@ void TProUrlImage::setPicture(const QPixmap &picture)
     update();
 }
 
+void TProUrlImage::setSharpPicture(const QIcon &picture)
+{
+    m_sharpPicture = picture;
+    update();
+}
+
 void TProUrlImage::Click()
 {
     Q_EMIT OnClick();
@@ -153,7 +159,10 @@ void TProUrlImage::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
+    if (!m_sharpPicture.isNull())
+        painter.drawPixmap(0, 0, m_sharpPicture.pixmap(m_picture.deviceIndependentSize().toSize(), devicePixelRatioF()));
+    else
+        painter.drawPixmap(0, 0, m_picture);
 }
 
 void TProUrlImage::mousePressEvent(QMouseEvent *event)

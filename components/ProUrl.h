@@ -2,6 +2,7 @@
 
 #include "ProCtrls.h"
 
+#include <QIcon>
 #include <QPixmap>
 #include <QWidget>
 
@@ -91,6 +92,9 @@ public:
 
     QPixmap Picture() const { return m_picture; }
     void setPicture(const QPixmap &picture);
+    // The picture as drawn, chosen by the device pixel ratio; Picture()
+    // stays what the window's form data holds.
+    void setSharpPicture(const QIcon &picture);
 
     QString URL() const { return m_url; }
     void setURL(const QString &url) { m_url = url; }
@@ -110,6 +114,7 @@ protected:
 private:
     int m_cursorNumber = 0;
     QPixmap m_picture;
+    QIcon m_sharpPicture;
     QString m_url;
     bool m_clickPending = false;
 };

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -10,9 +12,21 @@
 
 namespace Hoverlux {
 
+namespace {
+
+// Every picture is read here, its format named by its suffix so that Qt does
+// not try each image plugin in turn.
+QImage readPicture(const QString &path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    return reader.read();
+}
+
+} // namespace
+
 QPixmap transparentGlyph(const QString &resourcePath)
 {
-    QImage image(resourcePath);
+    QImage image = readPicture(resourcePath);
     if (image.isNull())
         return {};
     image = image.convertToFormat(QImage::Format_ARGB32);
@@ -25,6 +39,25 @@ QPixmap transparentGlyph(const QString &resourcePath)
         }
     }
     return QPixmap::fromImage(image);
+}
+
+QIcon sharpPicture(const QString &resourcePath)
+{
+    QIcon icon;
+    const QPixmap picture = transparentGlyph(resourcePath);
+    if (picture.isNull())
+        return icon;
+    icon.addPixmap(picture);
+    // The double-size drawings are made transparent where they are empty.
+    const QString sharpPath = resourcePath.left(resourcePath.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("@2x.png");
+    if (QFileInfo::exists(sharpPath)) {
+        QImage sharp = readPicture(sharpPath);
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2.0);
+            icon.addPixmap(QPixmap::fromImage(sharp));
+        }
+    }
+    return icon;
 }
 
 } // namespace Hoverlux
@@ -106,10 +139,10 @@ void TFlatButton::setGlyph(const QString &resourcePath)
     if (m_glyph == resourcePath)
         return;
     m_glyph = resourcePath;
-    const QPixmap glyph = Hoverlux::transparentGlyph(resourcePath);
-    setIcon(QIcon(glyph));
+    const QIcon glyph = Hoverlux::sharpPicture(resourcePath);
+    setIcon(glyph);
     if (!glyph.isNull())
-        setIconSize(glyph.size());
+        setIconSize(glyph.availableSizes().constFirst());
     update();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -129,4 +131,8 @@ public:
 namespace Hoverlux {
 // A picture whose bottom-left pixel colour becomes transparent.
 QPixmap transparentGlyph(const QString &resourcePath);
+// That picture, and where "name@2x.png" lies beside it, its drawing at twice
+// the size, for Qt to choose by the screen's device pixel ratio. The first of
+// the icon's sizes is the picture's own.
+QIcon sharpPicture(const QString &resourcePath);
 }

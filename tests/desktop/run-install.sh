@@ -111,14 +111,15 @@ while IFS= read -r file; do
     path=$(readelf -d "$file" 2>/dev/null | sed -n 's/.*R\(UN\)\?PATH.*\[\(.*\)\]/\2/p')
     [ -z "$path" ] && continue
     case ":$path:" in *::*) empty="$empty $file" ;; esac
-done < <(find "$build" -type f -perm -u+x -newer "$build/CMakeCache.txt" 2>/dev/null | head -200)
+done < <(find "$build" -type f -perm -u+x)
 [ -z "$empty" ] && pass "no build-tree binary has an empty library search path entry" || fail "empty entries:$empty"
 
 program=$installed/bin/hoverlux
-nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+# Without any display; env execs the program, so that its pid is the one started.
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 # Each case: the arguments, the exit code, which stream speaks, and what it says.
 while IFS='|' read -r args code stream expected; do
-    nodisplay "$program" $args >"$work/out" 2>"$work/err"
+    "${nodisplay[@]}" "$program" $args >"$work/out" 2>"$work/err"
     rc=$?
     if [ "$stream" = out ]; then said=$work/out; quiet=$work/err; else said=$work/err; quiet=$work/out; fi
     if [ "$rc" = "$code" ] && grep -qF -- "$expected" "$said" && [ ! -s "$quiet" ]; then
@@ -136,8 +137,8 @@ done <<'CASES'
 --style=fusion --frobnicate=3|2|err|unknown option '--frobnicate=3'
 picture.gif|2|err|unexpected argument 'picture.gif'
 CASES
-[ "$(nodisplay "$program" --version)" = "Hoverlux 1.2" ] && pass "--version prints one line" \
-    || fail "--version: $(nodisplay "$program" --version)"
+[ "$("${nodisplay[@]}" "$program" --version)" = "Hoverlux 1.2" ] && pass "--version prints one line" \
+    || fail "--version: $("${nodisplay[@]}" "$program" --version)"
 
 # Starts the installed program in the background and waits for its script file.
 start_app() {
@@ -161,7 +162,7 @@ stop_app() {
 }
 
 # Qt's own options still reach Qt.
-if start_app nodisplay "$program" -platform offscreen; then
+if start_app "${nodisplay[@]}" "$program" -platform offscreen; then
     pass "installed program starts with Qt's -platform option"
     stop_app "-platform offscreen"
 fi
