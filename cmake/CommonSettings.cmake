@@ -20,7 +20,7 @@ include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 target_compile_options(hoverlux_common INTERFACE -fstack-protector-strong -Wformat -Werror=format-security)
-if(NOT HOVERLUX_SANITIZE)
+if(NOT (HOVERLUX_SANITIZE OR HOVERLUX_BUILD_FUZZ))
     target_compile_definitions(hoverlux_common INTERFACE
         $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
 endif()

@@ -1,6 +1,6 @@
 #include "FlatControls.h"
+#include "GuiTestBase.h"
 #include "ProCtrls.h"
-#include "ProgramWindows.h"
 #include "ProUrl.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -11,20 +11,17 @@
 #include "ui_Unit5.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
 // The windows on a screen of scale factor 2: every button picture and the
 // About window's arrows come from their double-size drawings, at the sizes
 // and places they have on any screen.
-class SharpPicturesTest : public QObject
+class SharpPicturesTest : public GuiTestBase
 {
     Q_OBJECT
-
-    std::optional<ProgramWindows> m_program;
 
     // Compared premultiplied, as pixmaps keep them, so that edges do not round differently.
     static QImage argb(const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
@@ -51,15 +48,6 @@ private Q_SLOTS:
     {
         QCOMPARE(qApp->devicePixelRatio(), 2.0);
         ProCtrls::installCursors();
-    }
-
-    void init() { m_program.emplace(); }
-
-    void cleanup()
-    {
-        const QStringList errors = m_program->errors;
-        m_program.reset();
-        QCOMPARE(errors, QStringList());
     }
 
     void buttonsDrawTheirDoubleSizePicture_data()
