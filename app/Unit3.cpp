@@ -3,7 +3,6 @@
 #include "ui_Unit3.h"
 
 #include "Application.h"
-#include "FlatControls.h"
 #include "ProUrl.h"
 #include "WebAddresses.h"
 
@@ -27,8 +26,6 @@ TForm3::TForm3(QWidget *parent)
     ui->ProUrlLabel1->setCaption(QUrl(WebAddresses::home()).host());
     ui->ProUrlLabel1->setURL(WebAddresses::product());
     ui->ProUrlImage1->setURL(WebAddresses::download());
-    // Drawn from its double-size version on high-density screens.
-    ui->ProUrlImage1->setSharpPicture(Hoverlux::sharpPicture(QStringLiteral(":/pictures/about.xpm")));
 
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
     ui->FlatButton1->setFocus();

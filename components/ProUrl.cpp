@@ -1,5 +1,7 @@
 #include "ProUrl.h"
 
+#include "FlatControls.h"
+#include "Pictures.h"
 #include "ScreenCursors.h"
 
 #include <QMouseEvent>
@@ -139,13 +141,16 @@ void TProUrlImage::setCursorNumber(int number)
 void TProUrlImage::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
+    m_pictureFile.clear();
+    m_sharpPicture = QIcon();
     update();
 }
 
-void TProUrlImage::setSharpPicture(const QIcon &picture)
+void TProUrlImage::setPictureFile(const QString &path)
 {
-    m_sharpPicture = picture;
-    update();
+    setPicture(QPixmap::fromImage(Hoverlux::readPicture(path)));
+    m_pictureFile = path;
+    m_sharpPicture = Hoverlux::sharpPicture(path);
 }
 
 void TProUrlImage::Click()

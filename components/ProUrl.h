@@ -79,6 +79,10 @@ class TProUrlImage : public QWidget
 
     Q_PROPERTY(int Cursor READ Cursor WRITE setCursorNumber)
     Q_PROPERTY(QPixmap Picture READ Picture WRITE setPicture)
+    // The picture by the name of a resource or file, read in the format its
+    // suffix names (see Hoverlux::readPicture). Where "name@2x.png" lies
+    // beside it, that drawing is shown on high-density screens.
+    Q_PROPERTY(QString PictureFile READ PictureFile WRITE setPictureFile)
     Q_PROPERTY(QString URL READ URL WRITE setURL)
 
     Q_CLASSINFO("default:Cursor", "15000")
@@ -92,9 +96,9 @@ public:
 
     QPixmap Picture() const { return m_picture; }
     void setPicture(const QPixmap &picture);
-    // The picture as drawn, chosen by the device pixel ratio; Picture()
-    // stays what the window's form data holds.
-    void setSharpPicture(const QIcon &picture);
+
+    QString PictureFile() const { return m_pictureFile; }
+    void setPictureFile(const QString &path);
 
     QString URL() const { return m_url; }
     void setURL(const QString &url) { m_url = url; }
@@ -114,6 +118,7 @@ protected:
 private:
     int m_cursorNumber = 0;
     QPixmap m_picture;
+    QString m_pictureFile;
     QIcon m_sharpPicture;
     QString m_url;
     bool m_clickPending = false;

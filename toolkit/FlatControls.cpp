@@ -1,9 +1,10 @@
 #include "FlatControls.h"
 
+#include "Pictures.h"
+
 #include <QApplication>
 #include <QBitmap>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -11,18 +12,6 @@
 #include <QTextBlock>
 
 namespace Hoverlux {
-
-namespace {
-
-// Every picture is read here, its format named by its suffix so that Qt does
-// not try each image plugin in turn.
-QImage readPicture(const QString &path)
-{
-    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
-    return reader.read();
-}
-
-} // namespace
 
 QPixmap transparentGlyph(const QString &resourcePath)
 {

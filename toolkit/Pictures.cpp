@@ -1,0 +1,15 @@
+#include "Pictures.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace Hoverlux {
+
+QImage readPicture(const QString &path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+} // namespace Hoverlux
