@@ -197,7 +197,10 @@ if start_app env PATH="$work/bin:$PATH" "$program"; then
     class=$(xprop -id "$wid" WM_CLASS 2>/dev/null)
     xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (16 x 16)' \
         && pass "the window carries the program's icon" || fail "no 16 x 16 _NET_WM_ICON"
-    grep -q 'org.hoverlux.Hoverlux\|"hoverlux"' <<<"$class" && pass "WM_CLASS $class" || fail "WM_CLASS $class"
+    # The window manager matches the window to the entry by WM_CLASS.
+    wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+    grep -q "= \"$wm_class\"," <<<"$class" && pass "WM_CLASS is the entry's StartupWMClass: $class" \
+        || fail "$class does not name '$wm_class'"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     menu_height=$((HEIGHT - 266))
     # Preview: 103, 237, 79 x 25 in the client area below the menu bar.
