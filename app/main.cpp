@@ -15,6 +15,9 @@ namespace {
 // the program ends here, or -1 when it goes on to start.
 int readCommandLine(int argc, char *argv[])
 {
+    // With nothing to read, start-up pays for no second application object.
+    if (argc <= 1)
+        return -1;
     int probeArgc = argc;
     QCoreApplication probe(probeArgc, argv);
     const CommandLine::Outcome outcome = CommandLine::read(QCoreApplication::arguments());
