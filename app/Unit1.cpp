@@ -5,9 +5,12 @@
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "Dialogs.h"
+#include "ExportCommand.h"
 #include "FileLbl.h"
 #include "FileSrc.h"
 #include "FormData.h"
+#include "PictureDrops.h"
+#include "PictureToolTips.h"
 #include "PreviewWriter.h"
 #include "RolloverRules.h"
 #include "SaveCommand.h"
@@ -52,6 +55,8 @@ TForm1::TForm1(QWidget *parent)
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
     connect(ui->FlatButton2, &QPushButton::clicked, this, guard([this] { FlatButton2Click(); }));
 
+    watchPictureRows();
+
     FormCreate();
     ui->onclickimagecheck->setFocus();
 }
@@ -64,6 +69,7 @@ void TForm1::createMenu()
     Archivo1 = bar->addMenu(QStringLiteral("File"));
     Guardar1 = Archivo1->addAction(QStringLiteral("Save"));
     Vistaprevia1 = Archivo1->addAction(QStringLiteral("Preview"));
+    Exportar1 = Archivo1->addAction(QStringLiteral("Export…"));
     Exit1 = Archivo1->addAction(QStringLiteral("Exit"));
     Ayuda1 = bar->addMenu(QStringLiteral("Help"));
     Contenidos1 = Ayuda1->addAction(QStringLiteral("Help index"));
@@ -75,6 +81,7 @@ void TForm1::createMenu()
 
     connect(Guardar1, &QAction::triggered, this, guard([this] { Guardar1Click(); }));
     connect(Vistaprevia1, &QAction::triggered, this, guard([this] { Vistaprevia1Click(); }));
+    connect(Exportar1, &QAction::triggered, this, guard([this] { Exportar1Click(); }));
     connect(Exit1, &QAction::triggered, this, guard([this] { Exit1Click(); }));
     connect(Contenidos1, &QAction::triggered, this, guard([this] { Contenidos1Click(); }));
     connect(Soporteonline1, &QAction::triggered, this, guard([this] { Soporteonline1Click(); }));
@@ -88,6 +95,36 @@ QString TForm1::executableFolder()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+// Pictures dropped on a row or on the window, and tooltips that show them.
+void TForm1::watchPictureRows()
+{
+    auto *drops = new Hoverlux::PictureDrops(this, guard([this](const QList<Hoverlux::PicturePlacement> &placements) {
+        placeDroppedPictures(placements);
+    }));
+    drops->watchRow(0, {ui->buttonup, ui->FlatSpeedButton1});
+    drops->watchRow(1, {ui->buttondown, ui->FlatSpeedButton2});
+    drops->watchRow(2, {ui->buttonclick, ui->FlatButton5});
+
+    auto *toolTips = new Hoverlux::PictureToolTips(this, [this] { return rolloverSettings(); });
+    toolTips->setObjectName(QStringLiteral("pictureToolTips"));
+    for (TFileLabel *label : {ui->buttonup, ui->buttondown, ui->buttonclick})
+        toolTips->watchPicture(label);
+    toolTips->watchCommand(ui->FlatButton2);
+    toolTips->watchCommand(ui->FlatButton1);
+}
+
+void TForm1::placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements)
+{
+    TFileLabel *const labels[Hoverlux::pictureRows] = {ui->buttonup, ui->buttondown, ui->buttonclick};
+    for (const Hoverlux::PicturePlacement &placement : placements) {
+        labels[placement.row]->setFileName(placement.path);
+        // A dropped on-click picture is meant to be used; ticking the switch
+        // runs its handler, which ticks and locks the link.
+        if (placement.row == 2)
+            ui->onclickimagecheck->setChecked(true);
+    }
 }
 
 void TForm1::FormCreate()
@@ -200,6 +237,11 @@ void TForm1::Preview()
 void TForm1::Guardar1Click()
 {
     Hoverlux::runSaveCommand(this, rolloverSettings(), scriptFileName());
+}
+
+void TForm1::Exportar1Click()
+{
+    Hoverlux::runExportCommand(this, rolloverSettings(), appearanceSettings(), scriptFileName());
 }
 
 void TForm1::FlatButton2Click()

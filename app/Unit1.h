@@ -13,6 +13,9 @@ class TFileLabel;
 class TFileSource;
 class QAction;
 class QMenu;
+namespace Hoverlux {
+struct PicturePlacement;
+}
 
 // The main window: holds the rollover settings and opens everything else.
 class TForm1 : public TForm, public Hoverlux::SettingsSource
@@ -32,6 +35,7 @@ public:
     QMenu *Archivo1 = nullptr;
     QAction *Guardar1 = nullptr;
     QAction *Vistaprevia1 = nullptr;
+    QAction *Exportar1 = nullptr;
     QAction *Exit1 = nullptr;
     QMenu *Ayuda1 = nullptr;
     QAction *Contenidos1 = nullptr;
@@ -63,6 +67,7 @@ public:
     void Acercade1Click();
     void Vistaprevia1Click();
     void Guardar1Click();
+    void Exportar1Click();
     void Contenidos1Click();
     void Soporteonline1Click();
     void Exit1Click();
@@ -72,6 +77,8 @@ private:
     void openPictureInto(TFileLabel *label);
     void previewIfImagesChosen();
     void createMenu();
+    void watchPictureRows();
+    void placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements);
 };
 
 extern TForm1 *Form1;

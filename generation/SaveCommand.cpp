@@ -1,13 +1,12 @@
 #include "SaveCommand.h"
 
+#include "CommandDialogs.h"
 #include "Dialogs.h"
 #include "ScriptWriter.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPointer>
-#include <QWindow>
 
 namespace Hoverlux {
 
@@ -19,28 +18,6 @@ QString &lastFolder()
     static QString folder;
     return folder;
 }
-
-// Keeps the opener disabled for as long as the save dialog is open.
-class OpenerDisabled
-{
-    Q_DISABLE_COPY_MOVE(OpenerDisabled)
-
-public:
-    explicit OpenerDisabled(QWidget *opener)
-        : m_opener(opener)
-    {
-        if (m_opener)
-            m_opener->setEnabled(false);
-    }
-    ~OpenerDisabled()
-    {
-        if (m_opener)
-            m_opener->setEnabled(true);
-    }
-
-private:
-    QPointer<QWidget> m_opener;
-};
 
 // The chosen file name, or the empty string when the user cancels.
 QString askFileName(QWidget *opener)
@@ -59,13 +36,7 @@ QString askFileName(QWidget *opener)
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setDirectory(lastFolder().isEmpty() ? QDir::homePath() : lastFolder());
     dialog.selectFile(QString(codeScriptFileName));
-    if (opener) {
-        QWidget *openerWindow = opener->window();
-        openerWindow->winId();
-        dialog.winId();
-        if (dialog.windowHandle() && openerWindow->windowHandle())
-            dialog.windowHandle()->setTransientParent(openerWindow->windowHandle());
-    }
+    keepAboveOpener(dialog, opener);
 
     if (dialog.exec() != QDialog::Accepted)
         return {};

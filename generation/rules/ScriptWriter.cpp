@@ -40,6 +40,11 @@ QByteArray readScript(const QString &scriptPath)
 
 } // namespace
 
+QByteArray readRolloverScript(const QString &scriptPath)
+{
+    return readScript(scriptPath);
+}
+
 QByteArray savedScriptContent(const QByteArray &script, const RolloverSettings &settings)
 {
     return browserText(script + "\r\n" + crlfText(imageObjectBlock(settings)));

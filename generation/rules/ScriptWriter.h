@@ -7,6 +7,10 @@
 
 namespace Hoverlux {
 
+// The rollover script's bytes from its temporary file at scriptPath. Throws
+// Hoverlux::Exception when the file is missing or cannot be read.
+QByteArray readRolloverScript(const QString &scriptPath);
+
 // What the saved script file holds: the rollover script's bytes, CR LF, then
 // the image-object block as the preview page writes it, every line ending in
 // CR LF; led by a UTF-8 byte order mark only when a value goes beyond ASCII

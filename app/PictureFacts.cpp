@@ -1,0 +1,141 @@
+#include "PictureFacts.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+
+namespace Hoverlux {
+
+namespace {
+
+bool hasPictureSuffix(const QString &path)
+{
+    static const QStringList suffixes{QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpe"),
+                                      QStringLiteral("jpeg"), QStringLiteral("png")};
+    return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
+bool isPictureFormat(const QByteArray &format)
+{
+    return format == "gif" || format == "jpeg" || format == "png";
+}
+
+QString fileSizeText(qint64 bytes)
+{
+    const QLocale locale;
+    const QString exact = bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(locale.toString(bytes));
+    if (bytes < 1024)
+        return exact;
+    return QStringLiteral("%1 (%2)").arg(locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat), exact);
+}
+
+QString pixelSizeText(QSize size)
+{
+    return QStringLiteral("%1 \u00d7 %2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+bool isUsablePicture(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !hasPictureSuffix(path))
+        return false;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() && isPictureFormat(reader.format()) && reader.size().isValid();
+}
+
+QSize pictureSize(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() ? reader.size() : QSize();
+}
+
+PictureFacts readPictureFacts(const QString &path)
+{
+    PictureFacts facts;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        facts.problem = path == u"None" ? QStringLiteral("No picture chosen") : QStringLiteral("File not found");
+        return facts;
+    }
+    if (!info.isFile()) {
+        facts.problem = QStringLiteral("Not a file");
+        return facts;
+    }
+    facts.fileSize = info.size();
+
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // The size is read from the header before the whole picture is.
+    facts.size = reader.size();
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        facts.problem = reader.errorString();
+        return facts;
+    }
+    facts.readable = true;
+    if (!facts.size.isValid())
+        facts.size = image.size();
+    facts.thumbnail = image.width() <= thumbnailSide && image.height() <= thumbnailSide
+        ? image
+        : image.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return facts;
+}
+
+QList<ShownPicture> shownPictures(const RolloverSettings &settings)
+{
+    QList<ShownPicture> pictures{{QStringLiteral("primary"), settings.upPath}};
+    if (settings.secondImage)
+        pictures.append({QStringLiteral("secondary"), settings.downPath});
+    if (settings.onClickImage)
+        pictures.append({QStringLiteral("on-click"), settings.clickPath});
+    return pictures;
+}
+
+QString sizeMismatchNote(const QList<ShownPicture> &pictures)
+{
+    QStringList sizes;
+    QList<QSize> distinct;
+    for (const ShownPicture &picture : pictures) {
+        const QSize size = pictureSize(picture.path);
+        if (!size.isValid())
+            continue;
+        sizes << QStringLiteral("%1 %2").arg(picture.role, pixelSizeText(size));
+        if (!distinct.contains(size))
+            distinct << size;
+    }
+    if (distinct.size() < 2)
+        return {};
+    return QStringLiteral("The pictures differ in size (%1): the page will jump as the picture changes.")
+        .arg(sizes.join(QStringLiteral(", ")));
+}
+
+QString pictureToolTip(const QString &path, const PictureFacts &facts, const QString &note)
+{
+    QString html = QStringLiteral("<html><body><p style=\"white-space:pre\">%1</p>").arg(path.toHtmlEscaped());
+    if (facts.readable) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        facts.thumbnail.save(&buffer, "PNG");
+        html += QStringLiteral("<p><img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></p>")
+                    .arg(QString::fromLatin1(png.toBase64()))
+                    .arg(facts.thumbnail.width())
+                    .arg(facts.thumbnail.height());
+        html += QStringLiteral("<p>%1 pixels, %2</p>").arg(pixelSizeText(facts.size), fileSizeText(facts.fileSize));
+    } else {
+        html += QStringLiteral("<p>This picture cannot be read: %1</p>").arg(facts.problem.toHtmlEscaped());
+    }
+    if (!note.isEmpty())
+        html += QStringLiteral("<p><b>Note:</b> %1</p>").arg(note.toHtmlEscaped());
+    html += QStringLiteral("</body></html>");
+    return html;
+}
+
+} // namespace Hoverlux

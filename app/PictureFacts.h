@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RolloverRules.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+namespace Hoverlux {
+
+// The longest side of the thumbnail a picture's tooltip shows.
+inline constexpr int thumbnailSide = 128;
+
+// True when path names a regular file with one of the extensions the open
+// dialog offers (gif, jpg, jpe, jpeg, png) whose content reads as a GIF, JPEG
+// or PNG picture.
+bool isUsablePicture(const QString &path);
+
+// What a picture's tooltip tells about it.
+struct PictureFacts
+{
+    bool readable = false;
+    QString problem; // why it cannot be read, when it cannot
+    QSize size;      // in pixels
+    qint64 fileSize = 0;
+    QImage thumbnail; // no larger than thumbnailSide on its long side
+};
+
+PictureFacts readPictureFacts(const QString &path);
+
+// The size in pixels of a picture, invalid when it cannot be read.
+QSize pictureSize(const QString &path);
+
+// A picture that the rollover shows, with the role the author knows it by.
+struct ShownPicture
+{
+    QString role; // "primary", "secondary", "on-click"
+    QString path;
+};
+
+// The primary picture, and the secondary and on-click pictures while ticked.
+QList<ShownPicture> shownPictures(const RolloverSettings &settings);
+
+// A warning, in plain text, when the shown pictures that can be read are not
+// all of one size in pixels (the page then jumps as the picture changes);
+// empty when they agree.
+QString sizeMismatchNote(const QList<ShownPicture> &pictures);
+
+// The rich text of a picture label's tooltip: the whole path, the thumbnail
+// (embedded as a data: address), the size in pixels and the file size; or
+// that it cannot be read, and why; then the note, when there is one.
+QString pictureToolTip(const QString &path, const PictureFacts &facts, const QString &note);
+
+} // namespace Hoverlux

@@ -1,0 +1,57 @@
+#include "PictureToolTips.h"
+
+#include "FileLbl.h"
+#include "PictureFacts.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace Hoverlux {
+
+PictureToolTips::PictureToolTips(QObject *parent, SettingsReader settings)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+{
+}
+
+void PictureToolTips::watchPicture(TFileLabel *label)
+{
+    m_pictures << label;
+    label->installEventFilter(this);
+}
+
+void PictureToolTips::watchCommand(QWidget *button)
+{
+    m_commands << button;
+    button->installEventFilter(this);
+}
+
+QString PictureToolTips::toolTipFor(const QObject *widget) const
+{
+    const QString note = sizeMismatchNote(shownPictures(m_settings()));
+    for (const TFileLabel *label : m_pictures) {
+        if (label != widget)
+            continue;
+        const QString path = label->FileName();
+        return path.isEmpty() ? QString() : pictureToolTip(path, readPictureFacts(path), note);
+    }
+    return m_commands.contains(widget) ? note : QString();
+}
+
+bool PictureToolTips::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    const QString text = toolTipFor(widget);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, widget, widget->rect());
+    }
+    return true;
+}
+
+} // namespace Hoverlux

@@ -1,0 +1,83 @@
+#include "ExportCommand.h"
+
+#include "Application.h"
+#include "CommandDialogs.h"
+#include "DesktopOpen.h"
+#include "Dialogs.h"
+#include "ExportWriter.h"
+#include "ScriptWriter.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace Hoverlux {
+
+namespace {
+
+// The folder of the last export in this run, offered again at the next one.
+QString &lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// The chosen folder, or the empty string when the user cancels.
+QString askFolder(QWidget *opener)
+{
+    QFileDialog dialog(nullptr, QStringLiteral("Export rollover to folder"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setDirectory(lastFolder().isEmpty() ? QDir::homePath() : lastFolder());
+    keepAboveOpener(dialog, opener);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
+}
+
+bool confirmReplacing(QWidget *opener, const QString &folder, const QStringList &existing)
+{
+    const QString text = QStringLiteral("%1 already holds:\n\n%2\n\nReplace %3?")
+                             .arg(QDir::toNativeSeparators(folder), existing.join(QLatin1Char('\n')),
+                                  existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    QMessageBox box(QMessageBox::Question, Application::title(), text, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    keepAboveOpener(box, opener);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+void runExportCommand(QWidget *opener, const RolloverSettings &settings, const AppearanceSettings &appearance,
+                      const QString &scriptPath)
+{
+    if (generationRefused(settings)) {
+        showMessage(QString(chooseImagesFirstMessage));
+        return;
+    }
+    // Whatever can be found wrong without a folder is reported before asking.
+    const QList<ExportFile> files = exportFiles(settings, appearance, readRolloverScript(scriptPath));
+
+    QString page;
+    {
+        const OpenerDisabled disabled(opener);
+        const QString folder = askFolder(opener);
+        if (folder.isEmpty())
+            return;
+        lastFolder() = folder;
+        const QStringList existing = existingExportFiles(files, folder);
+        if (!existing.isEmpty() && !confirmReplacing(opener, folder, existing))
+            return;
+        page = writeExport(files, folder);
+    }
+    desktopOpen(page);
+}
+
+} // namespace Hoverlux

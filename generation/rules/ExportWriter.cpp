@@ -1,0 +1,142 @@
+#include "ExportWriter.h"
+
+#include "BrowserText.h"
+#include "Exception.h"
+#include "FolderTransaction.h"
+#include "ScriptWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Hoverlux {
+
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void checkReadable(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int failure = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            failure = errno;
+        else if (S_ISDIR(info.st_mode))
+            failure = EISDIR;
+        else if (!S_ISREG(info.st_mode))
+            failure = EINVAL;
+        ::close(fd);
+    }
+    if (failure != 0) {
+        throw Exception(QStringLiteral("Cannot read the picture %1: %2")
+                            .arg(shown(path), QString::fromLocal8Bit(std::strerror(failure))));
+    }
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSettings &appearance)
+{
+    QStringList lines{
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("<meta charset=\"utf-8\">"),
+        QStringLiteral("<title>%1</title>").arg(settings.imageName.toHtmlEscaped()),
+        codeHeadLine(),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body>"),
+    };
+    lines += codeBodyLines(settings, appearance);
+    lines << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return lines;
+}
+
+QList<ExportFile> exportFiles(const RolloverSettings &settings, const AppearanceSettings &appearance,
+                              const QByteArray &script)
+{
+    // The page first: it refuses when neither picture is switched on.
+    const QByteArray page = crlfText(exportPageLines(settings, appearance));
+
+    QList<ExportFile> files{{QString(codeScriptFileName), savedScriptContent(script, settings), {}}};
+    QStringList pictures{settings.upPath};
+    if (settings.secondImage)
+        pictures << settings.downPath;
+    if (settings.onClickImage)
+        pictures << settings.clickPath;
+
+    for (const QString &picture : std::as_const(pictures)) {
+        const QString name = pictureFileName(picture);
+        if (name.isEmpty() || name == u"." || name == u"..")
+            throw Exception(QStringLiteral("The picture path %1 names no file").arg(shown(picture)));
+        const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == name; });
+        if (clash != files.cend()) {
+            if (!clash->sourcePath.isEmpty() && sameFile(clash->sourcePath, picture))
+                continue;
+            const QString other = clash->sourcePath.isEmpty() ? clash->name : shown(clash->sourcePath);
+            throw Exception(QStringLiteral("%1 and %2 would both be exported as %3, but the page can show only one "
+                                           "of them: give one of the pictures another file name")
+                                .arg(other, shown(picture), name));
+        }
+        checkReadable(picture);
+        files.append({name, {}, picture});
+    }
+
+    const QString pageName(exportPageFileName);
+    const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == pageName; });
+    if (clash != files.cend()) {
+        throw Exception(QStringLiteral("The picture %1 would be exported under the name of the page, %2: give it "
+                                       "another file name")
+                            .arg(shown(clash->sourcePath), pageName));
+    }
+    files.append({pageName, page, {}});
+    return files;
+}
+
+QStringList existingExportFiles(const QList<ExportFile> &files, const QString &folder)
+{
+    QStringList existing;
+    const QDir dir(folder);
+    for (const ExportFile &file : files) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) == 0)
+            existing << file.name;
+    }
+    return existing;
+}
+
+QString writeExport(const QList<ExportFile> &files, const QString &folder)
+{
+    FolderTransaction transaction(folder);
+    for (const ExportFile &file : files) {
+        if (file.sourcePath.isEmpty())
+            transaction.addFile(file.name, file.content);
+        else
+            transaction.addCopy(file.name, file.sourcePath);
+    }
+    transaction.commit();
+    return transaction.pathOf(QString(exportPageFileName));
+}
+
+} // namespace Hoverlux

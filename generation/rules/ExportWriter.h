@@ -1,0 +1,53 @@
+#pragma once
+
+#include "RolloverRules.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Hoverlux {
+
+// The page an export writes beside the script and the pictures.
+inline constexpr QLatin1StringView exportPageFileName{"rollover.html"};
+
+// One file of an export: its name in the folder, and either its content or,
+// when sourcePath is set, the file it is a copy of.
+struct ExportFile
+{
+    QString name;
+    QByteArray content;
+    QString sourcePath;
+
+    friend bool operator==(const ExportFile &, const ExportFile &) = default;
+};
+
+// A small complete page around the code window's head line and body lines,
+// taken exactly as Get code shows them; the image name is its title.
+// Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
+QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSettings &appearance);
+
+// What an export writes, in this order: the saved script as the head line
+// names it (the Save command's bytes), copies of the pictures that are
+// switched on (the primary always, the secondary and the on-click picture
+// while ticked; one picture chosen twice is copied once), and the page.
+// Throws Hoverlux::Exception, before any file is written, when refused
+// (chooseImagesFirstMessage), when a picture cannot be read (naming it and the
+// system's reason), when a path names no file, and when two different
+// pictures, or a picture and the script or page, would take one name.
+QList<ExportFile> exportFiles(const RolloverSettings &settings, const AppearanceSettings &appearance,
+                              const QByteArray &script);
+
+// The names of files that the folder already holds an entry under (a link or a
+// folder counts), in the order of files.
+QStringList existingExportFiles(const QList<ExportFile> &files, const QString &folder);
+
+// Writes the files into folder all or nothing, replacing what is there (ask
+// first: see existingExportFiles). Returns the page's path. On failure throws
+// Hoverlux::Exception naming the file and the system's reason, and leaves the
+// folder as it was.
+QString writeExport(const QList<ExportFile> &files, const QString &folder);
+
+} // namespace Hoverlux
