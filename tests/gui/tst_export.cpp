@@ -1,0 +1,370 @@
+// File > Export…: a folder with the saved script, the pictures and a page
+// around the code window's lines.
+
+#include "FileLbl.h"
+#include "ModalDriver.h"
+#include "PictureFiles.h"
+#include "ProgramWindows.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "WriterFixtures.h"
+
+#include "ui_Unit1.h"
+#include "ui_Unit2.h"
+#include "ui_Unit5.h"
+#include "ui_Unit6.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Every entry of a folder, with the content of its files; folders end in "/".
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QFileInfo &entry :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            contents.insert(entry.fileName() + u'/', {});
+        else
+            contents.insert(entry.fileName(), readAll(entry.filePath()));
+    }
+    return contents;
+}
+
+struct CodeWindowLines
+{
+    QStringList head;
+    QStringList body;
+};
+
+} // namespace
+
+class ExportTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<ProgramWindows> m_program;
+    std::unique_ptr<QTemporaryDir> m_pictures;
+    std::unique_ptr<QTemporaryDir> m_folder;
+
+    QString picture(const QString &name) const { return m_pictures->filePath(name); }
+    QString target(const QString &name) const { return m_folder->filePath(name); }
+
+    // Runs File > Export… with the steps for the dialogs it opens.
+    void runExport(ModalDriver &driver)
+    {
+        Form1->Exportar1->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QVERIFY(Form1->isEnabled());
+    }
+
+    // The script as File > Save writes it for the same settings.
+    QByteArray savedScript()
+    {
+        QTemporaryDir saveFolder;
+        const QString saved = saveFolder.filePath(u"saved.js"_s);
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(saved));
+        Form1->Guardar1->trigger();
+        QCoreApplication::processEvents();
+        if (!driver.finished())
+            return "<save failed: " + (driver.problems() + m_program->errors).join(u'\n').toUtf8() + '>';
+        return readAll(saved);
+    }
+
+    // What Get code shows for the same settings.
+    static CodeWindowLines codeWindowLines()
+    {
+        QTest::mouseClick(Form1->ui->FlatButton1, Qt::LeftButton);
+        QTest::mouseClick(Form5->ui->FlatButton2, Qt::LeftButton);
+        CodeWindowLines lines{Form2->ui->FlatMemo1->lines(), Form2->ui->FlatMemo2->lines()};
+        QTest::mouseClick(Form2->ui->FlatButton1, Qt::LeftButton);
+        return lines;
+    }
+
+    static void setMode(bool linked, bool secondary, bool onClick)
+    {
+        auto &ui = *Form1->ui;
+        ui.secondimagecheck->setChecked(secondary);
+        ui.onclickimagecheck->setChecked(onClick);
+        if (ui.linktourl->isEnabled())
+            ui.linktourl->setChecked(linked);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_pictures = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_pictures->isValid() && m_folder->isValid());
+        QVERIFY(writePicture(picture(u"off.png"_s), {48, 32}, Qt::red));
+        QVERIFY(writePicture(picture(u"over.png"_s), {48, 32}, Qt::green));
+        QVERIFY(writePicture(picture(u"press.png"_s), {48, 32}, Qt::blue));
+        m_program.emplace();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        auto &ui = *Form1->ui;
+        ui.buttonup->setFileName(picture(u"off.png"_s));
+        ui.buttondown->setFileName(picture(u"over.png"_s));
+        ui.buttonclick->setFileName(picture(u"press.png"_s));
+    }
+
+    void cleanup()
+    {
+        m_program.reset();
+        m_folder.reset();
+        m_pictures.reset();
+    }
+
+    void exportItemFollowsPreview()
+    {
+        QStringList items;
+        for (const QAction *action : Form1->Archivo1->actions())
+            items << action->text();
+        QCOMPARE(items, (QStringList{u"Save"_s, u"Preview"_s, u"Export\u2026"_s, u"Exit"_s}));
+        QCOMPARE(Form1->client()->size(), QSize(371, 266));
+    }
+
+    void writesAFolderReadyToUpload_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("secondary");
+        QTest::addColumn<bool>("onClick");
+        QTest::addColumn<QStringList>("pictures");
+
+        QTest::newRow("linked, secondary and on-click") << true << true << true
+                                                        << QStringList{u"off.png"_s, u"over.png"_s, u"press.png"_s};
+        QTest::newRow("linked, secondary") << true << true << false << QStringList{u"off.png"_s, u"over.png"_s};
+        QTest::newRow("linked, on-click") << true << false << true << QStringList{u"off.png"_s, u"press.png"_s};
+        QTest::newRow("unlinked, secondary") << false << true << false << QStringList{u"off.png"_s, u"over.png"_s};
+    }
+
+    void writesAFolderReadyToUpload()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, secondary);
+        QFETCH(bool, onClick);
+        QFETCH(QStringList, pictures);
+
+        setMode(linked, secondary, onClick);
+        Form1->ui->imagename->setText(u"Knöpfchen"_s);
+        auto &appearance = *ImageAppeareance->ui;
+        appearance.BorderValue->setText(u"2"_s);
+        appearance.HSpaceValue->setText(u"5"_s);
+        appearance.SetAltCheck->setChecked(true);
+        appearance.AltTag->setText(u"Grüne <Taste> & mehr"_s);
+
+        // What Save writes for these settings, before any other dialog is answered.
+        const QByteArray script = savedScript();
+        bool dialogOverDisabledOpener = false;
+        QString dialogMode;
+        ModalDriver driver;
+        driver.then(ModalDriver::inspect(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                dialogOverDisabledOpener = dialog && !Form1->isEnabled();
+                if (dialog && dialog->fileMode() == QFileDialog::Directory)
+                    dialogMode = u"folder"_s;
+            },
+            ModalDriver::chooseFile(m_folder->path())));
+        runExport(driver);
+        QCOMPARE(m_program->errors, QStringList());
+        QVERIFY(dialogOverDisabledOpener);
+        QCOMPARE(dialogMode, u"folder"_s);
+
+        QStringList expectedNames = pictures + QStringList{u"rollover.html"_s, u"yourscript.js"_s};
+        expectedNames.sort();
+        QCOMPARE(entries(m_folder->path()), expectedNames);
+        QCOMPARE(m_program->opened, QStringList{target(u"rollover.html"_s)});
+
+        QCOMPARE(readAll(target(u"yourscript.js"_s)), script);
+        QVERIFY(script.startsWith(readAll(QStringLiteral(HOVERLUX_SOURCE_DIR "/resources/rollscript.js")).prepend("\xEF\xBB\xBF")));
+        for (const QString &name : pictures)
+            QCOMPARE(readAll(target(name)), readAll(picture(name)));
+
+        const CodeWindowLines code = codeWindowLines();
+        QCOMPARE(code.head.size(), 1);
+        const QString page = QString::fromUtf8(readAll(target(u"rollover.html"_s)));
+        QVERIFY2(page.startsWith(u"<!DOCTYPE html>\r\n"_s), qPrintable(page));
+        QVERIFY(page.contains(u"<meta charset=\"utf-8\">\r\n"_s));
+        QVERIFY(page.contains(u"<title>Knöpfchen</title>\r\n"_s));
+        QVERIFY2(page.contains(u"</head>\r\n<body>\r\n"_s + code.body.join(u"\r\n"_s) + u"\r\n</body>\r\n</html>\r\n"_s),
+                 qPrintable(page));
+        QVERIFY(page.contains(code.head.constFirst() + u"\r\n</head>"_s));
+        QVERIFY(!code.body.isEmpty());
+        QVERIFY(page.endsWith(u"</html>\r\n"_s));
+    }
+
+    void refusesWithoutImages()
+    {
+        setMode(true, false, false);
+        QString text;
+        ModalDriver driver;
+        driver.then(ModalDriver::answer(QMessageBox::Ok, &text));
+        runExport(driver);
+        QCOMPARE(text, u"Choose images first"_s);
+        QCOMPARE(driver.seen().size(), 1);
+        QVERIFY(entries(m_folder->path()).isEmpty());
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
+    void cancellingWritesNothing()
+    {
+        ModalDriver driver;
+        driver.then(ModalDriver::cancel());
+        runExport(driver);
+        QCOMPARE(m_program->errors, QStringList());
+        QVERIFY(entries(m_folder->path()).isEmpty());
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
+    void existingFilesAreReplacedOnlyWhenAllowed_data()
+    {
+        QTest::addColumn<bool>("allow");
+        QTest::newRow("declined") << false;
+        QTest::newRow("allowed") << true;
+    }
+
+    void existingFilesAreReplacedOnlyWhenAllowed()
+    {
+        QFETCH(bool, allow);
+        writeFile(target(u"yourscript.js"_s), "earlier script");
+        writeFile(target(u"over.png"_s), "earlier picture");
+        writeFile(target(u"mine.txt"_s), "not the export's");
+        const auto before = folderContents(m_folder->path());
+        const QByteArray script = savedScript();
+
+        QString question;
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(m_folder->path()))
+            .then(ModalDriver::answer(allow ? QMessageBox::Yes : QMessageBox::No, &question));
+        runExport(driver);
+        QCOMPARE(m_program->errors, QStringList());
+        QCOMPARE(driver.seen().size(), 2);
+        const QStringList listed = question.split(u'\n');
+        QVERIFY2(listed.contains(u"yourscript.js"_s) && listed.contains(u"over.png"_s), qPrintable(question));
+        QVERIFY2(!listed.contains(u"off.png"_s) && !listed.contains(u"rollover.html"_s), qPrintable(question));
+
+        if (!allow) {
+            QCOMPARE(folderContents(m_folder->path()), before);
+            QCOMPARE(m_program->opened, QStringList());
+            return;
+        }
+        QCOMPARE(readAll(target(u"over.png"_s)), readAll(picture(u"over.png"_s)));
+        QCOMPARE(readAll(target(u"yourscript.js"_s)), script);
+        QCOMPARE(readAll(target(u"mine.txt"_s)), QByteArray("not the export's"));
+        QCOMPARE(entries(m_folder->path()),
+                 (QStringList{u"mine.txt"_s, u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+    }
+
+    void failurePartWayLeavesTheFolderAsItWas_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<int>("error");
+
+        // The first picture is written, then the large one is refused.
+        QTest::newRow("disk refuses a picture") << u"over.png"_s << EFBIG;
+        // Script and pictures are in place when the page finds a folder there.
+        QTest::newRow("folder under the page's name") << u"rollover.html"_s << EISDIR;
+    }
+
+    void failurePartWayLeavesTheFolderAsItWas()
+    {
+        QFETCH(QString, failing);
+        QFETCH(int, error);
+
+        QVERIFY(writeNoisePicture(picture(u"over.png"_s), {200, 200}));
+        QVERIFY(QFileInfo(picture(u"over.png"_s)).size() > 64 * 1024);
+        writeFile(target(u"yourscript.js"_s), "earlier script");
+        const bool folderInTheWay = error == EISDIR;
+        if (folderInTheWay)
+            QVERIFY(QDir(m_folder->path()).mkdir(failing));
+        const auto before = folderContents(m_folder->path());
+
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(m_folder->path())).then(ModalDriver::answer(QMessageBox::Yes));
+        {
+            std::optional<FileSizeCap> cap;
+            if (!folderInTheWay) {
+                cap.emplace(64 * 1024);
+                QVERIFY(cap->active());
+            }
+            runExport(driver);
+        }
+        QCOMPARE(m_program->errors.size(), 1);
+        const QString &message = m_program->errors.constFirst();
+        QVERIFY2(message.contains(target(failing)), qPrintable(message));
+        QVERIFY2(message.contains(systemText(error)), qPrintable(message));
+        QCOMPARE(folderContents(m_folder->path()), before);
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
+    void problemsFoundBeforeAskingForAFolder_data()
+    {
+        QTest::addColumn<QString>("secondary");
+        QTest::addColumn<bool>("onClick");
+        QTest::addColumn<QString>("clickPath");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("two pictures, one file name") << u"other/off.png"_s << false << QString()
+                                                     << u"would both be exported as off.png"_s;
+        QTest::newRow("on-click never chosen") << u"over.png"_s << true << u"None"_s
+                                               << u"Cannot read the picture None: "_s + systemText(ENOENT);
+        QTest::newRow("picture is a folder") << u"over.png"_s << true << u"folder.png"_s
+                                             << u"folder.png: "_s + systemText(EISDIR);
+    }
+
+    void problemsFoundBeforeAskingForAFolder()
+    {
+        QFETCH(QString, secondary);
+        QFETCH(bool, onClick);
+        QFETCH(QString, clickPath);
+        QFETCH(QString, expected);
+
+        QVERIFY(QDir(m_pictures->path()).mkpath(u"other"_s));
+        QVERIFY(QDir(m_pictures->path()).mkpath(u"folder.png"_s));
+        QVERIFY(writePicture(picture(u"other/off.png"_s), {48, 32}, Qt::cyan));
+        auto &ui = *Form1->ui;
+        ui.buttondown->setFileName(picture(secondary));
+        if (!clickPath.isEmpty())
+            ui.buttonclick->setFileName(clickPath == u"None" ? clickPath : picture(clickPath));
+        setMode(true, true, onClick);
+
+        ModalDriver driver;
+        runExport(driver);
+        QCOMPARE(driver.seen(), QStringList());
+        QCOMPARE(m_program->errors.size(), 1);
+        QVERIFY2(m_program->errors.constFirst().contains(expected), qPrintable(m_program->errors.constFirst()));
+        QVERIFY(entries(m_folder->path()).isEmpty());
+    }
+
+    void onePictureChosenTwiceIsCopiedOnce()
+    {
+        Form1->ui->buttondown->setFileName(picture(u"off.png"_s));
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(m_folder->path()));
+        runExport(driver);
+        QCOMPARE(m_program->errors, QStringList());
+        QCOMPARE(entries(m_folder->path()), (QStringList{u"off.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+    }
+};
+
+QTEST_MAIN(ExportTest)
+#include "tst_export.moc"

@@ -1,0 +1,265 @@
+// The tooltips of the main window's picture paths: the whole path, the
+// picture, its sizes, and a warning when the shown pictures differ in size.
+
+#include "FileLbl.h"
+#include "PictureFiles.h"
+#include "ProgramWindows.h"
+#include "Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Rests the pointer on the widget, as far as Qt's tooltip goes: the tooltip
+// text shown afterwards, empty when none came up.
+QString toolTipOf(QWidget *widget)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+        return QStringLiteral("<an earlier tooltip stayed>");
+    const QPoint at = widget->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// What the tooltip reads as text.
+QString plainText(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+// The picture embedded in the tooltip, null when there is none.
+QImage thumbnailOf(const QString &html)
+{
+    static const QRegularExpression source(u"<img src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""_s);
+    const QRegularExpressionMatch match = source.match(html);
+    if (!match.hasMatch())
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG");
+}
+
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
+class ToolTipsTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<ProgramWindows> m_program;
+    std::unique_ptr<QTemporaryDir> m_folder;
+
+    QString path(const QString &name) const { return m_folder->filePath(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+        m_program.emplace();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+
+    void cleanup()
+    {
+        QToolTip::hideText();
+        const QStringList errors = m_program->errors;
+        m_program.reset();
+        m_folder.reset();
+        QCOMPARE(errors, QStringList());
+    }
+
+    void readablePictureIsShownWithItsSizes_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("thumbnail");
+
+        QTest::newRow("wide, scaled down") << u"buttonup"_s << u"wide.png"_s << QSize(300, 150) << QSize(128, 64);
+        QTest::newRow("tall, scaled down") << u"buttondown"_s << u"tall.png"_s << QSize(40, 320) << QSize(16, 128);
+        QTest::newRow("small, kept as it is") << u"buttonclick"_s << u"small.jpg"_s << QSize(48, 32) << QSize(48, 32);
+        QTest::newRow("exactly the limit") << u"buttonup"_s << u"square.png"_s << QSize(128, 128) << QSize(128, 128);
+        QTest::newRow("folder with markup in its name") << u"buttonup"_s << u"<b>a&amp;b</b>/x.png"_s << QSize(10, 20)
+                                                        << QSize(10, 20);
+    }
+
+    void readablePictureIsShownWithItsSizes()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        QFETCH(QSize, thumbnail);
+
+        const QString picture = path(file);
+        QVERIFY(QDir().mkpath(QFileInfo(picture).absolutePath()));
+        QVERIFY(writePicture(picture, size, QColor(0x20, 0x60, 0xc0)));
+        auto *pathLabel = Form1->findChild<TFileLabel *>(label);
+        pathLabel->setFileName(picture);
+
+        const QString tip = toolTipOf(pathLabel);
+        const QString text = plainText(tip);
+        QVERIFY2(text.contains(picture), qPrintable(tip.left(400)));
+        QVERIFY2(text.contains(u"%1 \u00d7 %2 pixels"_s.arg(size.width()).arg(size.height())), qPrintable(text));
+        QVERIFY2(text.contains(u"%1 bytes"_s.arg(QLocale().toString(fileSize(picture)))), qPrintable(text));
+        QVERIFY(!text.contains(u"cannot be read"_s));
+        // Markup in the path is shown, not obeyed.
+        QVERIFY(!tip.contains(u"<b>a&"_s));
+
+        const QImage shown = thumbnailOf(tip);
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.size(), thumbnail);
+        QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).rgb() & 0xf0f0f0u, 0x2060c0u & 0xf0f0f0u);
+    }
+
+    void tooltipIsBuiltWhenShown()
+    {
+        const QString picture = path(u"changing.png"_s);
+        QVERIFY(writePicture(picture, {30, 20}, Qt::red));
+        Form1->ui->buttonup->setFileName(picture);
+        QVERIFY(plainText(toolTipOf(Form1->ui->buttonup)).contains(u"30 \u00d7 20 pixels"_s));
+
+        QVERIFY(writePicture(picture, {64, 16}, Qt::green));
+        const QString tip = toolTipOf(Form1->ui->buttonup);
+        QVERIFY2(plainText(tip).contains(u"64 \u00d7 16 pixels"_s), qPrintable(plainText(tip)));
+        QCOMPARE(thumbnailOf(tip).size(), QSize(64, 16));
+
+        QVERIFY(QFile::remove(picture));
+        QVERIFY(plainText(toolTipOf(Form1->ui->buttonup)).contains(u"cannot be read"_s));
+    }
+
+    void unreadablePictureSaysSo_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("missing") << u"buttonup"_s << u"gone.png"_s << u"File not found"_s;
+        QTest::newRow("not a picture") << u"buttondown"_s << u"notes.png"_s << u"Unsupported image format"_s;
+        QTest::newRow("folder") << u"buttonup"_s << u"folder.gif"_s << u"Not a file"_s;
+        QTest::newRow("never chosen") << u"buttonclick"_s << QString() << u"No picture chosen"_s;
+    }
+
+    void unreadablePictureSaysSo()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+
+        QFile notes(path(u"notes.png"_s));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("shopping list\n");
+        notes.close();
+        QVERIFY(QDir(m_folder->path()).mkdir(u"folder.gif"_s));
+
+        auto *pathLabel = Form1->findChild<TFileLabel *>(label);
+        if (!file.isEmpty())
+            pathLabel->setFileName(path(file));
+        const QString tip = toolTipOf(pathLabel);
+        const QString text = plainText(tip);
+        QVERIFY2(text.contains(pathLabel->FileName()), qPrintable(text));
+        QVERIFY2(text.contains(u"This picture cannot be read: "_s + reason), qPrintable(text));
+        QVERIFY(thumbnailOf(tip).isNull());
+        QVERIFY(!text.contains(u"pixels"_s));
+    }
+
+    void differingSizesAreNoted_data()
+    {
+        QTest::addColumn<QSize>("secondary");
+        QTest::addColumn<bool>("secondaryOn");
+        QTest::addColumn<QSize>("onClick");
+        QTest::addColumn<bool>("onClickOn");
+        QTest::addColumn<QString>("note");
+
+        const QSize same(48, 32);
+        QTest::newRow("secondary larger") << QSize(64, 64) << true << same << false
+                                          << u"primary 48 \u00d7 32, secondary 64 \u00d7 64"_s;
+        QTest::newRow("on-click wider") << same << true << QSize(50, 32) << true
+                                        << u"primary 48 \u00d7 32, secondary 48 \u00d7 32, on-click 50 \u00d7 32"_s;
+        QTest::newRow("all alike") << same << true << same << true << QString();
+        QTest::newRow("differing one switched off") << QSize(64, 64) << false << same << true << QString();
+    }
+
+    void differingSizesAreNoted()
+    {
+        QFETCH(QSize, secondary);
+        QFETCH(bool, secondaryOn);
+        QFETCH(QSize, onClick);
+        QFETCH(bool, onClickOn);
+        QFETCH(QString, note);
+
+        auto &ui = *Form1->ui;
+        QVERIFY(writePicture(path(u"up.png"_s), {48, 32}, Qt::red));
+        QVERIFY(writePicture(path(u"down.png"_s), secondary, Qt::green));
+        QVERIFY(writePicture(path(u"click.png"_s), onClick, Qt::blue));
+        ui.buttonup->setFileName(path(u"up.png"_s));
+        ui.buttondown->setFileName(path(u"down.png"_s));
+        ui.buttonclick->setFileName(path(u"click.png"_s));
+        ui.secondimagecheck->setChecked(secondaryOn);
+        ui.onclickimagecheck->setChecked(onClickOn);
+
+        for (TFileLabel *label : {ui.buttonup, ui.buttondown, ui.buttonclick}) {
+            const QString text = plainText(toolTipOf(label));
+            QVERIFY2(text.contains(u"pixels"_s), qPrintable(text));
+            if (note.isEmpty()) {
+                QVERIFY2(!text.contains(u"differ in size"_s), qPrintable(label->objectName() + u": "_s + text));
+            } else {
+                QVERIFY2(text.contains(u"Note: The pictures differ in size ("_s + note + u"): the page will jump"_s),
+                         qPrintable(label->objectName() + u": "_s + text));
+            }
+        }
+        // Where the author goes next: Preview and Generate warn, and say
+        // nothing when all is well.
+        for (QWidget *button : {static_cast<QWidget *>(ui.FlatButton2), static_cast<QWidget *>(ui.FlatButton1)}) {
+            const QString tip = toolTipOf(button);
+            if (note.isEmpty())
+                QCOMPARE(tip, QString());
+            else
+                QVERIFY2(tip.contains(note), qPrintable(tip));
+        }
+    }
+
+    void generatedBytesDoNotChangeWithDifferingSizes()
+    {
+        auto &ui = *Form1->ui;
+        QVERIFY(writePicture(path(u"up.png"_s), {48, 32}, Qt::red));
+        QVERIFY(writePicture(path(u"down.png"_s), {64, 64}, Qt::green));
+        ui.buttonup->setFileName(path(u"up.png"_s));
+        ui.buttondown->setFileName(path(u"down.png"_s));
+        QVERIFY(!toolTipOf(ui.FlatButton2).isEmpty());
+
+        QTest::mouseClick(ui.FlatButton2, Qt::LeftButton);
+        QCOMPARE(m_program->opened.size(), 1);
+        QFile page(m_program->opened.constFirst());
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QByteArray bytes = page.readAll();
+        QVERIFY(bytes.startsWith("<HTML>\r\n<HEAD>\r\n"));
+        QVERIFY(!bytes.contains("differ"));
+        QVERIFY(!bytes.contains("width"));
+    }
+};
+
+QTEST_MAIN(ToolTipsTest)
+#include "tst_tooltips.moc"
