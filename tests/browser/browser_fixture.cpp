@@ -3,6 +3,8 @@
 //   browser_fixture preview CASE.json   presses Preview on the main window
 //   browser_fixture code CASE.json      saves the script with the Generate
 //                                       dialog's Save, then presses Get code
+//   browser_fixture export CASE.json    runs File > Export… into the case's
+//                                       folder "exportTo"
 //
 // CASE.json holds the settings to put into the controls and the pictures to
 // paint; the result goes to stdout as JSON: the names the desktop was asked to
@@ -180,6 +182,15 @@ QJsonObject runCode()
     return result;
 }
 
+QJsonObject runExport()
+{
+    if (!Form1->Exportar1->isEnabled())
+        errors << QStringLiteral("File > Export… cannot be chosen");
+    Form1->Exportar1->trigger();
+    settle();
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -189,8 +200,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    if (arguments.size() != 3 || (command != u"preview" && command != u"code")) {
-        std::fputs("usage: browser_fixture preview|code CASE.json\n", stderr);
+    if (arguments.size() != 3 || (command != u"preview" && command != u"code" && command != u"export")) {
+        std::fputs("usage: browser_fixture preview|code|export CASE.json\n", stderr);
         return 2;
     }
 
@@ -209,8 +220,11 @@ int main(int argc, char *argv[])
             if (!QTest::qWaitForWindowExposed(Form1))
                 errors << QStringLiteral("the main window did not show");
             setUpControls(settings);
-            answerModalDialogs(command == u"code" ? settings.value(u"saveAs").toString() : QString());
-            result = command == u"preview" ? runPreview() : runCode();
+            const QString answer = command == u"code" ? settings.value(u"saveAs").toString()
+                : command == u"export"                 ? settings.value(u"exportTo").toString()
+                                                       : QString();
+            answerModalDialogs(answer);
+            result = command == u"preview" ? runPreview() : command == u"code" ? runCode() : runExport();
         } catch (const Hoverlux::Exception &error) {
             errors << error.message();
         }
