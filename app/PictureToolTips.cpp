@@ -35,7 +35,10 @@ QString PictureToolTips::toolTipFor(const QObject *widget) const
         const QString path = label->FileName();
         return path.isEmpty() ? QString() : pictureToolTip(path, readPictureFacts(path), note);
     }
-    return m_commands.contains(widget) ? note : QString();
+    if (!m_commands.contains(widget) || note.isEmpty())
+        return {};
+    // As rich text the tooltip wraps its lines instead of running off the screen.
+    return QStringLiteral("<html><body><p>%1</p></body></html>").arg(note.toHtmlEscaped());
 }
 
 bool PictureToolTips::eventFilter(QObject *watched, QEvent *event)
