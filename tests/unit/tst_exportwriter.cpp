@@ -1,0 +1,212 @@
+// The export's page and files, and the all-or-nothing folder writer.
+
+#include "Exception.h"
+#include "ExportWriter.h"
+#include "FolderTransaction.h"
+
+#include "WriterFixtures.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Hoverlux;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+RolloverSettings linkedSecondary(const QString &folder)
+{
+    RolloverSettings settings;
+    settings.imageName = u"Go<Next>&Back"_s;
+    settings.upPath = folder + u"/off.gif"_s;
+    settings.downPath = folder + u"/on.gif"_s;
+    settings.clickPath = u"None"_s;
+    settings.secondImage = true;
+    settings.linkToUrl = true;
+    settings.url = u"next.htm"_s;
+    settings.target = u"_self"_s;
+    return settings;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+} // namespace
+
+class TestExportWriter : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+
+    QString path(const QString &name) const { return m_root->filePath(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        writeFile(path(u"off.gif"_s), "GIF89a off");
+        writeFile(path(u"on.gif"_s), "GIF89a on");
+    }
+
+    void pageWrapsTheCodeWindowLines()
+    {
+        AppearanceSettings appearance;
+        appearance.hSpace = u"1"_s;
+        appearance.vSpace = u"2"_s;
+        appearance.border = u"3"_s;
+        const QStringList expected{
+            u"<!DOCTYPE html>"_s,
+            u"<html>"_s,
+            u"<head>"_s,
+            u"<meta charset=\"utf-8\">"_s,
+            // The page's own title is escaped; the code's values are not.
+            u"<title>Go&lt;Next&gt;&amp;Back</title>"_s,
+            u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s,
+            u"</head>"_s,
+            u"<body>"_s,
+            u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Go<Next>&Back')\" "
+            u"onmouseout=\"buttonup('Go<Next>&Back')\">"_s,
+            u"<img src=\"off.gif\" align=\"\" border=\"3\" vspace=\"2\" hspace=\"1\" name=\"Go<Next>&Back\"></a>"_s,
+            u"</body>"_s,
+            u"</html>"_s,
+        };
+        QCOMPARE(exportPageLines(linkedSecondary(m_root->path()), appearance), expected);
+    }
+
+    void refusedWithoutSecondaryOrOnClick()
+    {
+        RolloverSettings settings = linkedSecondary(m_root->path());
+        settings.secondImage = false;
+        QCOMPARE(failureMessage([&] { exportFiles(settings, {}, "script"); }), u"Choose images first"_s);
+    }
+
+    void filesInOrderWithOnlyThePicturesInUse()
+    {
+        const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()), {}, "script");
+        QStringList names;
+        for (const ExportFile &file : files)
+            names << file.name;
+        QCOMPARE(names, (QStringList{u"yourscript.js"_s, u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s}));
+        QCOMPARE(files.at(1).sourcePath, path(u"off.gif"_s));
+        QVERIFY(files.at(0).content.startsWith("script\r\nif (document.images) {\r\n"));
+    }
+
+    void pictureUnderAReservedNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the script's name") << u"yourscript.js"_s;
+        QTest::newRow("the page's name") << u"rollover.html"_s;
+    }
+
+    void pictureUnderAReservedNameIsRefused()
+    {
+        QFETCH(QString, name);
+        writeFile(path(name), "GIF89a");
+        RolloverSettings settings = linkedSecondary(m_root->path());
+        settings.downPath = path(name);
+        const QString message = failureMessage([&] { exportFiles(settings, {}, "script"); });
+        QVERIFY2(message.contains(name) && message.contains(u"another file name"_s), qPrintable(message));
+    }
+
+    void pathNamingNoFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("ends in a separator") << u"/pictures/"_s;
+        QTest::newRow("parent folder") << u"/pictures/.."_s;
+    }
+
+    void pathNamingNoFileIsRefused()
+    {
+        QFETCH(QString, picture);
+        RolloverSettings settings = linkedSecondary(m_root->path());
+        settings.downPath = picture;
+        QVERIFY(failureMessage([&] { exportFiles(settings, {}, "script"); }).contains(u"names no file"_s));
+    }
+
+    void existingEntriesCountLinksAndFolders()
+    {
+        const QList<ExportFile> files{{u"a"_s, "1", {}}, {u"b"_s, "2", {}}, {u"c"_s, "3", {}}, {u"d"_s, "4", {}}};
+        const QString folder = path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder + u"/b"_s));
+        QVERIFY(QFile::link(folder + u"/nowhere"_s, folder + u"/c"_s));
+        writeFile(folder + u"/d"_s, "old");
+        QCOMPARE(existingExportFiles(files, folder), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
+    }
+
+    void plantedLinkIsReplacedNotFollowed()
+    {
+        const QString outside = path(u"outside.txt"_s);
+        writeFile(outside, "not to be touched");
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        QVERIFY(QFile::link(outside, path(u"out/page.html"_s)));
+
+        const mode_t mask = ::umask(022);
+        {
+            FolderTransaction transaction(path(u"out"_s));
+            transaction.addFile(u"page.html"_s, "new page");
+            transaction.addCopy(u"off.gif"_s, path(u"off.gif"_s));
+            transaction.commit();
+        }
+        ::umask(mask);
+        QCOMPARE(readAll(outside), QByteArray("not to be touched"));
+        QVERIFY(S_ISREG(modeOf(path(u"out/page.html"_s))));
+        QCOMPARE(readAll(path(u"out/page.html"_s)), QByteArray("new page"));
+        QCOMPARE(readAll(path(u"out/off.gif"_s)), QByteArray("GIF89a off"));
+        // Ready to upload: readable by others, as any new file.
+        QCOMPARE(modeOf(path(u"out/off.gif"_s)) & 0777, mode_t(0644));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"off.gif"_s, u"page.html"_s}));
+    }
+
+    void endWithoutCommitLeavesNothing()
+    {
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        writeFile(path(u"out/kept.txt"_s), "earlier");
+        {
+            FolderTransaction transaction(path(u"out"_s));
+            transaction.addFile(u"kept.txt"_s, "new");
+            transaction.addCopy(u"on.gif"_s, path(u"on.gif"_s));
+        }
+        QCOMPARE(entries(path(u"out"_s)), QStringList{u"kept.txt"_s});
+        QCOMPARE(readAll(path(u"out/kept.txt"_s)), QByteArray("earlier"));
+    }
+
+    void failedCommitPutsEverythingBack()
+    {
+        QVERIFY(QDir().mkpath(path(u"out/last"_s)));
+        writeFile(path(u"out/first"_s), "earlier first");
+        FolderTransaction transaction(path(u"out"_s));
+        transaction.addFile(u"first"_s, "new first");
+        transaction.addFile(u"second"_s, "new second");
+        transaction.addFile(u"last"_s, "cannot replace a folder");
+        const QString message = failureMessage([&] { transaction.commit(); });
+        QCOMPARE(message, u"Cannot write %1: %2"_s.arg(path(u"out/last"_s), systemText(EISDIR)));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"first"_s, u"last"_s}));
+        QCOMPARE(readAll(path(u"out/first"_s)), QByteArray("earlier first"));
+    }
+
+    void unreadableSourceNamesTheSource()
+    {
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        FolderTransaction transaction(path(u"out"_s));
+        const QString message = failureMessage([&] { transaction.addCopy(u"x.gif"_s, path(u"missing.gif"_s)); });
+        QCOMPARE(message, u"Cannot read %1: %2"_s.arg(path(u"missing.gif"_s), systemText(ENOENT)));
+        QVERIFY(entries(path(u"out"_s)).isEmpty());
+    }
+
+    void missingFolderIsReportedWithTheFile()
+    {
+        FolderTransaction transaction(path(u"absent"_s));
+        const QString message = failureMessage([&] { transaction.addFile(u"rollover.html"_s, "page"); });
+        QCOMPARE(message, u"Cannot write %1: %2"_s.arg(path(u"absent/rollover.html"_s), systemText(ENOENT)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportWriter)
+#include "tst_exportwriter.moc"
