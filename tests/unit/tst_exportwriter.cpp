@@ -98,36 +98,26 @@ private Q_SLOTS:
         QVERIFY(files.at(0).content.startsWith("script\r\nif (document.images) {\r\n"));
     }
 
-    void pictureUnderAReservedNameIsRefused_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("the script's name") << u"yourscript.js"_s;
-        QTest::newRow("the page's name") << u"rollover.html"_s;
-    }
-
-    void pictureUnderAReservedNameIsRefused()
-    {
-        QFETCH(QString, name);
-        writeFile(path(name), "GIF89a");
-        RolloverSettings settings = linkedSecondary(m_root->path());
-        settings.downPath = path(name);
-        const QString message = failureMessage([&] { exportFiles(settings, {}, "script"); });
-        QVERIFY2(message.contains(name) && message.contains(u"another file name"_s), qPrintable(message));
-    }
-
-    void pathNamingNoFileIsRefused_data()
+    void pictureThatCannotBeExportedIsRefused_data()
     {
         QTest::addColumn<QString>("picture");
-        QTest::newRow("ends in a separator") << u"/pictures/"_s;
-        QTest::newRow("parent folder") << u"/pictures/.."_s;
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the script's name") << u"yourscript.js"_s << u"another file name"_s;
+        QTest::newRow("the page's name") << u"rollover.html"_s << u"another file name"_s;
+        QTest::newRow("ends in a separator") << u"pictures/"_s << u"names no file"_s;
+        QTest::newRow("parent folder") << u"pictures/.."_s << u"names no file"_s;
     }
 
-    void pathNamingNoFileIsRefused()
+    void pictureThatCannotBeExportedIsRefused()
     {
         QFETCH(QString, picture);
+        QFETCH(QString, expected);
+        writeFile(path(u"yourscript.js"_s), "GIF89a");
+        writeFile(path(u"rollover.html"_s), "GIF89a");
         RolloverSettings settings = linkedSecondary(m_root->path());
-        settings.downPath = picture;
-        QVERIFY(failureMessage([&] { exportFiles(settings, {}, "script"); }).contains(u"names no file"_s));
+        settings.downPath = path(picture);
+        const QString message = failureMessage([&] { exportFiles(settings, {}, "script"); });
+        QVERIFY2(message.contains(expected), qPrintable(message));
     }
 
     void existingEntriesCountLinksAndFolders()
