@@ -1,8 +1,8 @@
 // Picture files dragged from a file manager onto the main window.
 
 #include "FileLbl.h"
+#include "GuiTestBase.h"
 #include "PictureFiles.h"
-#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit6.h"
 
@@ -77,11 +77,10 @@ QStringList labelPaths()
 
 } // namespace
 
-class DropTest : public QObject
+class DropTest : public GuiTestBase
 {
     Q_OBJECT
 
-    std::optional<ProgramWindows> m_program;
     std::unique_ptr<QTemporaryDir> m_folder;
 
     QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -110,26 +109,18 @@ class DropTest : public QObject
         QVERIFY(snapshot() == before);
     }
 
-private Q_SLOTS:
-    void init()
+    void prepareFixtures() override
     {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        m_program.emplace();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
         QVERIFY(writePicture(path(u"off.png"_s), {48, 32}, Qt::red));
         QVERIFY(writePicture(path(u"over.png"_s), {48, 32}, Qt::green));
         QVERIFY(writePicture(path(u"press.png"_s), {48, 32}, Qt::blue));
     }
 
-    void cleanup()
-    {
-        const QStringList errors = m_program->errors;
-        m_program.reset();
-        m_folder.reset();
-        QCOMPARE(errors, QStringList());
-    }
+    void releaseFixtures() override { m_folder.reset(); }
+
+private Q_SLOTS:
 
     void pictureDroppedOnARowBecomesItsPicture_data()
     {

@@ -2,9 +2,9 @@
 // around the code window's lines.
 
 #include "FileLbl.h"
+#include "GuiTestBase.h"
 #include "ModalDriver.h"
 #include "PictureFiles.h"
-#include "ProgramWindows.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QMap>
 #include <QMenu>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,11 +52,10 @@ struct CodeWindowLines
 
 } // namespace
 
-class ExportTest : public QObject
+class ExportTest : public GuiTestBase
 {
     Q_OBJECT
 
-    std::optional<ProgramWindows> m_program;
     std::unique_ptr<QTemporaryDir> m_pictures;
     std::unique_ptr<QTemporaryDir> m_folder;
 
@@ -106,10 +104,7 @@ class ExportTest : public QObject
             ui.linktourl->setChecked(linked);
     }
 
-private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
-    void init()
+    void prepareFixtures() override
     {
         m_pictures = std::make_unique<QTemporaryDir>();
         m_folder = std::make_unique<QTemporaryDir>();
@@ -117,21 +112,23 @@ private Q_SLOTS:
         QVERIFY(writePicture(picture(u"off.png"_s), {48, 32}, Qt::red));
         QVERIFY(writePicture(picture(u"over.png"_s), {48, 32}, Qt::green));
         QVERIFY(writePicture(picture(u"press.png"_s), {48, 32}, Qt::blue));
-        m_program.emplace();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+
+    void prepareWindows() override
+    {
         auto &ui = *Form1->ui;
         ui.buttonup->setFileName(picture(u"off.png"_s));
         ui.buttondown->setFileName(picture(u"over.png"_s));
         ui.buttonclick->setFileName(picture(u"press.png"_s));
     }
 
-    void cleanup()
+    void releaseFixtures() override
     {
-        m_program.reset();
         m_folder.reset();
         m_pictures.reset();
     }
+
+private Q_SLOTS:
 
     void exportItemFollowsPreview()
     {
@@ -308,8 +305,9 @@ private Q_SLOTS:
             }
             runExport(driver);
         }
-        QCOMPARE(m_program->errors.size(), 1);
-        const QString &message = m_program->errors.constFirst();
+        const QStringList errors = takeErrors();
+        QCOMPARE(errors.size(), 1);
+        const QString &message = errors.constFirst();
         QVERIFY2(message.contains(target(failing)), qPrintable(message));
         QVERIFY2(message.contains(systemText(error)), qPrintable(message));
         QCOMPARE(folderContents(m_folder->path()), before);
@@ -350,8 +348,9 @@ private Q_SLOTS:
         ModalDriver driver;
         runExport(driver);
         QCOMPARE(driver.seen(), QStringList());
-        QCOMPARE(m_program->errors.size(), 1);
-        QVERIFY2(m_program->errors.constFirst().contains(expected), qPrintable(m_program->errors.constFirst()));
+        const QStringList errors = takeErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.constFirst().contains(expected), qPrintable(errors.constFirst()));
         QVERIFY(entries(m_folder->path()).isEmpty());
     }
 

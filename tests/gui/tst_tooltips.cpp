@@ -2,8 +2,8 @@
 // picture, its sizes, and a warning when the shown pictures differ in size.
 
 #include "FileLbl.h"
+#include "GuiTestBase.h"
 #include "PictureFiles.h"
-#include "ProgramWindows.h"
 #include "Unit1.h"
 
 #include "ui_Unit1.h"
@@ -63,33 +63,27 @@ qint64 fileSize(const QString &path)
 
 } // namespace
 
-class ToolTipsTest : public QObject
+class ToolTipsTest : public GuiTestBase
 {
     Q_OBJECT
 
-    std::optional<ProgramWindows> m_program;
     std::unique_ptr<QTemporaryDir> m_folder;
 
     QString path(const QString &name) const { return m_folder->filePath(name); }
 
-private Q_SLOTS:
-    void init()
+    void prepareFixtures() override
     {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        m_program.emplace();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
-    void cleanup()
+    void releaseFixtures() override
     {
         QToolTip::hideText();
-        const QStringList errors = m_program->errors;
-        m_program.reset();
         m_folder.reset();
-        QCOMPARE(errors, QStringList());
     }
+
+private Q_SLOTS:
 
     void readablePictureIsShownWithItsSizes_data()
     {
