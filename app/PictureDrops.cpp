@@ -65,6 +65,9 @@ bool PictureDrops::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove:
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
+        // Each drag reads its files afresh: they may have changed since the last.
+        if (event->type() == QEvent::DragEnter)
+            m_lastRow = -2;
         const QMimeData *data = drop->mimeData();
         const auto placements = data && data->hasUrls() && m_window->isEnabled()
             ? placementsFor(watched, data->urls())
@@ -76,11 +79,8 @@ bool PictureDrops::eventFilter(QObject *watched, QEvent *event)
         // The file stays where it is: the row only names it.
         drop->setDropAction(drop->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
         drop->accept();
-        if (event->type() == QEvent::Drop) {
-            m_lastRow = -2;
-            m_lastUrls.clear();
+        if (event->type() == QEvent::Drop)
             m_place(*placements);
-        }
         return true;
     }
     case QEvent::DragLeave:

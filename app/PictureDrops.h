@@ -58,8 +58,8 @@ private:
     QWidget *m_window = nullptr;
     Place m_place;
     QList<std::pair<const QObject *, int>> m_rows;
-    // The last answer, so that a drag moving over the window does not read
-    // its files again at every step.
+    // The answer for the drag under way, so that it does not read its files
+    // again at every step over the window.
     int m_lastRow = -2;
     QList<QUrl> m_lastUrls;
     std::optional<QList<PicturePlacement>> m_lastPlacements;

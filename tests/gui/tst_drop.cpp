@@ -273,6 +273,21 @@ private Q_SLOTS:
         QCOMPARE(Form1->ui->linktourl->isEnabled(), !onClickFilled);
     }
 
+    void eachDragReadsItsFilesAfresh()
+    {
+        const QString file = path(u"later.png"_s);
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not yet a picture");
+        text.close();
+        const Snapshot before = snapshot();
+        verifyRefused(dragFiles(Form1->ui->buttondown, {file}), before);
+
+        QVERIFY(writePicture(file, {16, 16}, Qt::magenta));
+        QVERIFY(dragFiles(Form1->ui->buttondown, {file}).dropAccepted);
+        QCOMPARE(Form1->ui->buttondown->FileName(), file);
+    }
+
     void dropWhileADialogIsOpenIsRefused()
     {
         QTest::mouseClick(Form1->ui->FlatButton4, Qt::LeftButton);
