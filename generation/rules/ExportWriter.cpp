@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,22 +27,14 @@ QString shown(const QString &path)
 
 void checkReadable(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    int failure = fd < 0 ? errno : 0;
+    int failure = 0;
+    const int fd = openRegularFile(path, &failure);
     if (fd >= 0) {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0)
-            failure = errno;
-        else if (S_ISDIR(info.st_mode))
-            failure = EISDIR;
-        else if (!S_ISREG(info.st_mode))
-            failure = EINVAL;
         ::close(fd);
+        return;
     }
-    if (failure != 0) {
-        throw Exception(QStringLiteral("Cannot read the picture %1: %2")
-                            .arg(shown(path), QString::fromLocal8Bit(std::strerror(failure))));
-    }
+    throw Exception(QStringLiteral("Cannot read the picture %1: %2")
+                        .arg(shown(path), QString::fromLocal8Bit(std::strerror(failure))));
 }
 
 bool sameFile(const QString &a, const QString &b)

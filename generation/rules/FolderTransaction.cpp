@@ -51,6 +51,21 @@ bool unsupported(int errorCode)
 
 } // namespace
 
+int openRegularFile(const QString &path, int *failure)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *failure = errno;
+        return -1;
+    }
+    struct stat info {};
+    *failure = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : !S_ISREG(info.st_mode) ? EINVAL : 0;
+    if (*failure == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 FolderTransaction::FolderTransaction(QString folder)
     : m_folder(std::move(folder))
 {
@@ -113,16 +128,10 @@ void FolderTransaction::addFile(const QString &name, const QByteArray &content)
 
 void FolderTransaction::addCopy(const QString &name, const QString &sourcePath)
 {
-    // Not blocking, so that a pipe under the name cannot hang the program.
-    const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int openFailure = 0;
+    const int in = openRegularFile(sourcePath, &openFailure);
     if (in < 0)
-        throwFailure("read", sourcePath, errno);
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int failure = S_ISDIR(info.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
-        ::close(in);
-        throwFailure("read", sourcePath, failure);
-    }
+        throwFailure("read", sourcePath, openFailure);
 
     int out = -1;
     try {

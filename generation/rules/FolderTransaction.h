@@ -6,6 +6,11 @@
 
 namespace Hoverlux {
 
+// Opens a regular file for reading, without blocking on a pipe under its
+// name: its descriptor, or -1 with the errno of the failure in *failure
+// (EISDIR for a folder, EINVAL for anything else that is not a file).
+int openRegularFile(const QString &path, int *failure);
+
 // Writes a set of files into one folder, all or nothing. Each file is written
 // whole under a hidden temporary name beside its place; only when every one is
 // whole are they moved into place, each by one rename that replaces the entry
