@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace Hoverlux {
 
 namespace {
@@ -56,7 +58,7 @@ QSize pictureSize(const QString &path)
     return reader.canRead() ? reader.size() : QSize();
 }
 
-PictureFacts readPictureFacts(const QString &path)
+PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
 {
     PictureFacts facts;
     const QFileInfo info(path);
@@ -82,9 +84,15 @@ PictureFacts readPictureFacts(const QString &path)
     facts.readable = true;
     if (!facts.size.isValid())
         facts.size = image.size();
-    facts.thumbnail = image.width() <= thumbnailSide && image.height() <= thumbnailSide
+    // Shown no larger than the limit; drawn from as many pixels as the
+    // screen has for that, where the picture has them.
+    facts.thumbnailSize = image.width() <= thumbnailSide && image.height() <= thumbnailSide
+        ? image.size()
+        : image.size().scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio);
+    const QSize pixels = (QSizeF(facts.thumbnailSize) * std::max<qreal>(deviceScale, 1.0)).toSize();
+    facts.thumbnail = image.width() <= pixels.width() && image.height() <= pixels.height()
         ? image
-        : image.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        : image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return facts;
 }
 
@@ -126,8 +134,8 @@ QString pictureToolTip(const QString &path, const PictureFacts &facts, const QSt
         facts.thumbnail.save(&buffer, "PNG");
         html += QStringLiteral("<p><img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></p>")
                     .arg(QString::fromLatin1(png.toBase64()))
-                    .arg(facts.thumbnail.width())
-                    .arg(facts.thumbnail.height());
+                    .arg(facts.thumbnailSize.width())
+                    .arg(facts.thumbnailSize.height());
         html += QStringLiteral("<p>%1 pixels, %2</p>").arg(pixelSizeText(facts.size), fileSizeText(facts.fileSize));
     } else {
         html += QStringLiteral("<p>This picture cannot be read: %1</p>").arg(facts.problem.toHtmlEscaped());

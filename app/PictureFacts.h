@@ -24,10 +24,16 @@ struct PictureFacts
     QString problem; // why it cannot be read, when it cannot
     QSize size;      // in pixels
     qint64 fileSize = 0;
-    QImage thumbnail; // no larger than thumbnailSide on its long side
+    // The picture as the tooltip shows it: thumbnailSize, no larger than
+    // thumbnailSide on its long side, drawn from the thumbnail's pixels (more
+    // of them on a high-density screen).
+    QSize thumbnailSize;
+    QImage thumbnail;
 };
 
-PictureFacts readPictureFacts(const QString &path);
+// deviceScale is the device pixel ratio of the screen the tooltip shows on,
+// so that the thumbnail stays sharp on a high-density screen.
+PictureFacts readPictureFacts(const QString &path, qreal deviceScale = 1.0);
 
 // The size in pixels of a picture, invalid when it cannot be read.
 QSize pictureSize(const QString &path);

@@ -33,7 +33,8 @@ QString PictureToolTips::toolTipFor(const QObject *widget) const
         if (label != widget)
             continue;
         const QString path = label->FileName();
-        return path.isEmpty() ? QString() : pictureToolTip(path, readPictureFacts(path), note);
+        return path.isEmpty() ? QString()
+                              : pictureToolTip(path, readPictureFacts(path, label->devicePixelRatioF()), note);
     }
     if (!m_commands.contains(widget) || note.isEmpty())
         return {};

@@ -3,6 +3,7 @@
 
 #include "FileLbl.h"
 #include "GuiTestBase.h"
+#include "PictureFacts.h"
 #include "PictureFiles.h"
 #include "Unit1.h"
 
@@ -126,6 +127,33 @@ private Q_SLOTS:
         QVERIFY(!shown.isNull());
         QCOMPARE(shown.size(), thumbnail);
         QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).rgb() & 0xf0f0f0u, 0x2060c0u & 0xf0f0f0u);
+    }
+
+    void thumbnailKeepsThePixelsOfADenseScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QSize>("pixels");
+
+        QTest::newRow("large picture") << QSize(300, 150) << QSize(128, 64) << QSize(256, 128);
+        QTest::newRow("a little over the limit") << QSize(200, 100) << QSize(128, 64) << QSize(200, 100);
+        QTest::newRow("small picture") << QSize(48, 32) << QSize(48, 32) << QSize(48, 32);
+    }
+
+    void thumbnailKeepsThePixelsOfADenseScreen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, pixels);
+
+        const QString picture = path(u"dense.png"_s);
+        QVERIFY(writePicture(picture, size, Qt::darkCyan));
+        const Hoverlux::PictureFacts facts = Hoverlux::readPictureFacts(picture, 2.0);
+        QCOMPARE(facts.thumbnailSize, shown);
+        QCOMPARE(facts.thumbnail.size(), pixels);
+        const QString tip = Hoverlux::pictureToolTip(picture, facts, {});
+        QVERIFY2(tip.contains(u"width=\"%1\" height=\"%2\""_s.arg(shown.width()).arg(shown.height())), qPrintable(tip.right(80)));
+        QCOMPARE(thumbnailOf(tip).size(), pixels);
     }
 
     void tooltipIsBuiltWhenShown()
