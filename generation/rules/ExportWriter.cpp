@@ -45,6 +45,12 @@ bool sameFile(const QString &a, const QString &b)
     return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
+// A picture exported into its own folder is already where it belongs.
+bool alreadyInPlace(const ExportFile &file, const QDir &folder)
+{
+    return !file.sourcePath.isEmpty() && sameFile(file.sourcePath, folder.filePath(file.name));
+}
+
 } // namespace
 
 QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSettings &appearance)
@@ -111,7 +117,7 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
     const QDir dir(folder);
     for (const ExportFile &file : files) {
         struct stat info {};
-        if (::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) == 0)
+        if (!alreadyInPlace(file, dir) && ::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) == 0)
             existing << file.name;
     }
     return existing;
@@ -120,7 +126,10 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
 QString writeExport(const QList<ExportFile> &files, const QString &folder)
 {
     FolderTransaction transaction(folder);
+    const QDir dir(folder);
     for (const ExportFile &file : files) {
+        if (alreadyInPlace(file, dir))
+            continue;
         if (file.sourcePath.isEmpty())
             transaction.addFile(file.name, file.content);
         else

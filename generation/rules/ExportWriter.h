@@ -41,11 +41,13 @@ QList<ExportFile> exportFiles(const RolloverSettings &settings, const Appearance
                               const QByteArray &script);
 
 // The names of files that the folder already holds an entry under (a link or a
-// folder counts), in the order of files.
+// folder counts), in the order of files; a picture that is itself the file
+// in the folder is not one of them.
 QStringList existingExportFiles(const QList<ExportFile> &files, const QString &folder);
 
 // Writes the files into folder all or nothing, replacing what is there (ask
-// first: see existingExportFiles). Returns the page's path. On failure throws
+// first: see existingExportFiles) and leaving a picture that is already the
+// folder's file as it is. Returns the page's path. On failure throws
 // Hoverlux::Exception naming the file and the system's reason, and leaves the
 // folder as it was.
 QString writeExport(const QList<ExportFile> &files, const QString &folder);

@@ -130,6 +130,15 @@ private Q_SLOTS:
         QCOMPARE(existingExportFiles(files, folder), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
     }
 
+    void exportIntoThePicturesOwnFolderLeavesThemAlone()
+    {
+        const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()), {}, "script");
+        QCOMPARE(existingExportFiles(files, m_root->path()), QStringList());
+        QCOMPARE(writeExport(files, m_root->path()), path(u"rollover.html"_s));
+        QCOMPARE(entries(m_root->path()), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+        QCOMPARE(readAll(path(u"on.gif"_s)), QByteArray("GIF89a on"));
+    }
+
     void plantedLinkIsReplacedNotFollowed()
     {
         const QString outside = path(u"outside.txt"_s);
