@@ -1,6 +1,9 @@
 // Produces what the browser tests open, through the real windows offscreen.
 //
 //   browser_fixture preview CASE.json   presses Preview on the main window
+//   browser_fixture preview-twice CASE.json
+//                                       presses Preview, chooses the pictures
+//                                       of the case's "again", presses it again
 //   browser_fixture code CASE.json      saves the script with the Generate
 //                                       dialog's Save, then presses Get code
 //
@@ -98,10 +101,10 @@ void answerModalDialogs(const QString &saveAs)
     timer->start();
 }
 
-void setUpControls(const QJsonObject &settings)
+// Paints and chooses the pictures given; the others stay as they are.
+void choosePictures(const QJsonObject &pictures)
 {
     auto &ui = *Form1->ui;
-    const QJsonObject pictures = settings.value(u"pictures").toObject();
     const std::pair<const char16_t *, TFileLabel *> labels[]
         = { { u"up", ui.buttonup }, { u"down", ui.buttondown }, { u"click", ui.buttonclick } };
     for (const auto &[role, label] : labels) {
@@ -111,6 +114,12 @@ void setUpControls(const QJsonObject &settings)
         paintPicture(picture);
         label->setFileName(picture.value(u"path").toString());
     }
+}
+
+void setUpControls(const QJsonObject &settings)
+{
+    auto &ui = *Form1->ui;
+    choosePictures(settings.value(u"pictures").toObject());
 
     ui.imagename->setText(settings.value(u"imageName").toString());
     ui.secondimagecheck->setChecked(settings.value(u"secondImage").toBool());
@@ -162,6 +171,14 @@ QJsonObject runPreview()
     return {};
 }
 
+QJsonObject runPreviewTwice(const QJsonObject &settings)
+{
+    click(Form1->ui->FlatButton2);
+    choosePictures(settings.value(u"again").toObject().value(u"pictures").toObject());
+    click(Form1->ui->FlatButton2);
+    return {};
+}
+
 QJsonObject runCode()
 {
     click(Form1->ui->FlatButton1);
@@ -189,8 +206,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    if (arguments.size() != 3 || (command != u"preview" && command != u"code")) {
-        std::fputs("usage: browser_fixture preview|code CASE.json\n", stderr);
+    if (arguments.size() != 3 || (command != u"preview" && command != u"preview-twice" && command != u"code")) {
+        std::fputs("usage: browser_fixture preview|preview-twice|code CASE.json\n", stderr);
         return 2;
     }
 
@@ -210,7 +227,9 @@ int main(int argc, char *argv[])
                 errors << QStringLiteral("the main window did not show");
             setUpControls(settings);
             answerModalDialogs(command == u"code" ? settings.value(u"saveAs").toString() : QString());
-            result = command == u"preview" ? runPreview() : runCode();
+            result = command == u"preview"         ? runPreview()
+                     : command == u"preview-twice" ? runPreviewTwice(settings)
+                                                   : runCode();
         } catch (const Hoverlux::Exception &error) {
             errors << error.message();
         }
