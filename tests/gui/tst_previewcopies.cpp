@@ -1,7 +1,7 @@
 #include "FileLbl.h"
+#include "GuiTestBase.h"
 #include "ModalDriver.h"
 #include "PipeRescue.h"
-#include "ProgramWindows.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 
@@ -18,11 +18,10 @@
 #include <optional>
 
 // What Preview tells the user about the pictures it could not copy, and when.
-class PreviewCopiesTest : public QObject
+class PreviewCopiesTest : public GuiTestBase
 {
     Q_OBJECT
 
-    std::optional<ProgramWindows> m_program;
     std::unique_ptr<QTemporaryDir> m_pictures;
     QString m_folder;
 
@@ -35,23 +34,22 @@ class PreviewCopiesTest : public QObject
         return path;
     }
 
-private Q_SLOTS:
-    void init()
+    void prepareFixtures() override
     {
         m_folder = Hoverlux::privateTempFolder();
         QDir folder(m_folder);
         for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
             folder.remove(name);
         m_pictures = std::make_unique<QTemporaryDir>();
-        m_program.emplace();
-        Form1->ui->buttonup->setFileName(picture(u"up.gif"_qs, "UP"));
-        Form1->ui->buttondown->setFileName(picture(u"down.gif"_qs, "DOWN"));
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
-    void cleanup() { m_program.reset(); }
+    void prepareWindows() override
+    {
+        Form1->ui->buttonup->setFileName(picture(u"up.gif"_qs, "UP"));
+        Form1->ui->buttondown->setFileName(picture(u"down.gif"_qs, "DOWN"));
+    }
 
+private Q_SLOTS:
     void failedCopiesAreListedBeforeThePageOpens_data()
     {
         QTest::addColumn<QString>("role");
@@ -107,7 +105,6 @@ private Q_SLOTS:
         // The box comes first: a browser coming up would hide it.
         QCOMPARE(openedWhileShown, QStringList());
         QCOMPARE(m_program->opened, QStringList{m_folder + u"tmphtm.htm"_qs});
-        QVERIFY(m_program->errors.isEmpty());
         QVERIFY(QFile::exists(m_folder + (role == u"up" ? u"down.gif"_qs : u"up.gif"_qs)));
         QVERIFY(Form1->isEnabled());
     }
