@@ -229,9 +229,13 @@ void TForm1::previewIfImagesChosen()
 
 void TForm1::Preview()
 {
-    const QString page = Hoverlux::writePreview(rolloverSettings(), appearanceSettings().border,
-                                                Hoverlux::privateTempFolder(), scriptFileName());
-    Hoverlux::desktopOpen(page);
+    const Hoverlux::PreviewResult preview = Hoverlux::writePreview(
+        rolloverSettings(), appearanceSettings().border, Hoverlux::privateTempFolder(), scriptFileName());
+    // Said before the page opens: the browser's window would cover a box shown
+    // after it, leaving this window blocked by a box out of sight.
+    if (!preview.failures.isEmpty())
+        Hoverlux::showMessage(Hoverlux::previewFailuresMessage(preview.failures));
+    Hoverlux::desktopOpen(preview.pagePath);
 }
 
 void TForm1::Guardar1Click()

@@ -128,7 +128,7 @@ public:
 
     QString hoverlux() const
     {
-        return Hoverlux::writePreview(m_settings, QStringLiteral("0"), m_folder, m_scriptPath);
+        return Hoverlux::writePreview(m_settings, QStringLiteral("0"), m_folder, m_scriptPath).pagePath;
     }
 
     void system() const

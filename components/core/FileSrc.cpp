@@ -2,6 +2,7 @@
 
 #include "ByteStream.h"
 #include "Exception.h"
+#include "SafeFile.h"
 #include "TempFolder.h"
 
 #include <QFile>
@@ -14,9 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
+#include <utility>
 
 using Hoverlux::copyExact;
 using Hoverlux::Exception;
@@ -38,14 +38,6 @@ constexpr char kDeflatedPiece = 1;
 [[noreturn]] void cannotOpen(const QString &path)
 {
     throw Exception(QStringLiteral("Cannot open file %1").arg(path));
-}
-
-void finishFile(QFile &file)
-{
-    const bool flushed = !file.isWritable() || file.flush();
-    file.close();
-    if (!flushed)
-        writeError();
 }
 
 // Everything after the last ".", when no ":" or separator follows it.
@@ -130,50 +122,72 @@ void TFileSource::setFileName(const QString &fileName)
     m_extension = extensionOf(fileName);
 }
 
-QString TFileSource::MakeTempName() const
+namespace {
+
+// Creates "~fs<seconds><n><extension>" in the private temporary folder with
+// the first free n and keeps it open, so that it is written through the very
+// file that was created.
+std::pair<QString, Hoverlux::FileHandle> createTempFile(const QString &extension)
 {
     const QString base = Hoverlux::privateTempFolder() + QStringLiteral("~fs")
                          + QString::number(QTime::currentTime().second());
     // The extension comes from stored data: it must not lead out of the folder.
-    const bool extensionIsPlain = !m_extension.contains(QLatin1Char('/')) && !m_extension.contains(QChar(0));
+    const bool extensionIsPlain = !extension.contains(QLatin1Char('/')) && !extension.contains(QChar(0));
     for (quint64 n = 0;; ++n) {
-        const QString candidate = base + QString::number(n) + m_extension;
+        const QString candidate = base + QString::number(n) + extension;
         if (!extensionIsPlain)
-            cannotOpen(candidate);
-        // Exclusive creation: a name taken since we looked is skipped, never
-        // opened.
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
+            throw Exception(QStringLiteral("Cannot open file %1: %2").arg(candidate, QString::fromLocal8Bit(std::strerror(EINVAL))));
+        try {
+            // Exclusive: a name taken since we looked is skipped, never opened.
+            return {candidate, Hoverlux::SafeFile::createExclusive(candidate)};
+        } catch (const Hoverlux::FileError &error) {
+            if (error.errorCode() != EEXIST)
+                throw Exception(QStringLiteral("Cannot open file %1").arg(error.message()));
         }
-        if (errno != EEXIST)
-            cannotOpen(candidate);
     }
+}
+
+[[noreturn]] void tempWriteError(const Hoverlux::FileError &error)
+{
+    throw Exception(QStringLiteral("Stream write error: %1").arg(error.message()));
+}
+
+} // namespace
+
+QString TFileSource::MakeTempName() const
+{
+    return createTempFile(m_extension).first;
 }
 
 void TFileSource::ReadFileData(QIODevice &stream)
 {
-    const QString path = MakeTempName();
+    auto [path, handle] = createTempFile(m_extension);
     // A second "FileData" in one stream must not leave the first file behind.
     deleteOwnedFile();
     m_fileName = path;
+    // Owned before a byte is written, so that after a failure this component
+    // still removes the file when it goes.
     m_ownsFile = true;
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotOpen(path);
-    // On failure QFile's destructor closes the file; it stays owned, so the
-    // destructor of this component still removes it.
-    if (m_compress) {
-        TCompressStream().UnpackStream(stream, file);
-    } else {
-        const qint32 size = readInt32(stream);
-        if (size < 0)
-            readError();
-        copyExact(stream, file, size);
+    Hoverlux::SafeFile::FileWriter file(std::move(handle), path);
+    try {
+        if (m_compress) {
+            TCompressStream().UnpackStream(stream, file);
+        } else {
+            const qint32 size = readInt32(stream);
+            if (size < 0)
+                readError();
+            copyExact(stream, file, size);
+        }
+        file.finish();
+    } catch (const Hoverlux::FileError &error) {
+        tempWriteError(error);
+    } catch (const Exception &) {
+        // The stream's own "Stream write error" says neither file nor cause.
+        if (file.failure())
+            tempWriteError(*file.failure());
+        throw;
     }
-    finishFile(file);
 }
 
 void TFileSource::WriteFileData(QIODevice &stream)

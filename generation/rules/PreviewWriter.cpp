@@ -2,116 +2,22 @@
 
 #include "BrowserText.h"
 #include "Exception.h"
+#include "SafeFile.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace Hoverlux {
 
 namespace {
 
-[[noreturn]] void throwIoError(int errorCode)
+// The path of a picture never chosen.
+constexpr QLatin1StringView noPicture{"None"};
+
+QString reasonFor(const FileError &error, const QString &source)
 {
-    throw Exception(ioErrorText(errorCode));
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Writes a fresh file beside pagePath and renames it over pagePath. The new
-// file is created exclusively, and rename replaces whatever entry holds the
-// name (a symbolic link included) instead of writing through it.
-void replaceFile(const QString &pagePath, const QByteArray &bytes)
-{
-    QByteArray temporary = QFile::encodeName(pagePath) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        throwIoError(errno);
-
-    int failure = 0;
-    if (!writeAll(fd, bytes))
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0 && errno != EINTR)
-        failure = errno;
-    if (failure == 0 && ::rename(temporary.constData(), QFile::encodeName(pagePath).constData()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.constData());
-        throwIoError(failure);
-    }
-}
-
-// Copies source to destination unless a file of that name exists. The copy is
-// created exclusively, so an existing file or a link planted under the name is
-// never touched, and the kernel moves the bytes without a round trip through
-// us or a forced flush to disk. A copy that fails part way is removed.
-bool copyWithoutOverwrite(const QString &source, const QString &destination)
-{
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const QByteArray target = QFile::encodeName(destination);
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-
-    bool inKernel = true;
-    bool copied = true;
-    for (;;) {
-        ssize_t moved = 0;
-        if (inKernel) {
-            moved = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
-            if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                inKernel = false; // another file system, or none of the kind: copy by hand
-                continue;
-            }
-        } else {
-            char buffer[65536];
-            moved = ::read(in, buffer, sizeof buffer);
-            if (moved > 0 && !writeAll(out, QByteArray::fromRawData(buffer, moved)))
-                moved = -1;
-        }
-        if (moved == 0)
-            break;
-        if (moved < 0) {
-            if (errno == EINTR)
-                continue;
-            copied = false;
-            break;
-        }
-    }
-    if (::close(out) != 0)
-        copied = false;
-    ::close(in);
-    if (!copied)
-        ::unlink(target.constData());
-    return copied;
+    return error.path() == source ? error.reason() : error.message();
 }
 
 } // namespace
@@ -131,21 +37,75 @@ QString ioErrorText(int errorCode)
     }
 }
 
-QString writePreview(const RolloverSettings &settings, const QString &border, const QString &tempFolder,
-                     const QString &scriptPath)
+PreviewResult writePreview(const RolloverSettings &settings, const QString &border, const QString &tempFolder,
+                           const QString &scriptPath)
 {
     const QStringList lines = previewPageLines(settings, border);
-    const QString pagePath = tempFolder + previewPageFileName;
-    replaceFile(pagePath, browserText(crlfText(lines)));
+    PreviewResult result;
+    result.pagePath = tempFolder + previewPageFileName;
+    try {
+        // Made again by every preview: the page cache is enough.
+        SafeFile::replace(result.pagePath, browserText(crlfText(lines)), SafeFile::Sync::None);
+    } catch (const FileError &error) {
+        throw Exception(ioErrorText(error.errorCode()));
+    }
+    result.files << previewPageFileName;
 
-    const auto copyIfAbsent = [](const QString &source, const QString &destination) {
-        if (!source.isEmpty())
-            copyWithoutOverwrite(source, destination);
+    // The script is the same in every preview, so a copy already there serves;
+    // only when none is there does a failure leave the page without it.
+    const QString scriptCopy = tempFolder + previewScriptFileName;
+    const QString scriptWhat = QStringLiteral("rollover script");
+    try {
+        if (scriptPath.isEmpty()) {
+            if (const QFileInfo copy(scriptCopy); copy.exists() || copy.isSymLink())
+                result.files << previewScriptFileName;
+            else
+                result.failures.append({scriptWhat, {}, QStringLiteral("its temporary file is missing")});
+        } else {
+            SafeFile::copyWithoutOverwrite(scriptPath, scriptCopy);
+            result.files << previewScriptFileName;
+        }
+    } catch (const FileError &error) {
+        result.failures.append({scriptWhat, scriptPath, reasonFor(error, scriptPath)});
+    }
+
+    const std::pair<QString, QString> pictures[] = {
+        {QStringLiteral("primary picture"), settings.upPath},
+        {QStringLiteral("secondary picture"), settings.downPath},
+        {QStringLiteral("on-click picture"), settings.clickPath},
     };
-    copyIfAbsent(scriptPath, tempFolder + previewScriptFileName);
-    for (const QString &picture : {settings.upPath, settings.downPath, settings.clickPath})
-        copyIfAbsent(picture, tempFolder + pictureFileName(picture));
-    return pagePath;
+    QStringList copied; // one path chosen twice is copied once
+    for (const auto &[what, path] : pictures) {
+        if (path.isEmpty() || path == noPicture || copied.contains(path))
+            continue;
+        const QString name = pictureFileName(path);
+        if (name == previewPageFileName || name == previewScriptFileName) {
+            result.failures.append({what, path, QStringLiteral("its name is that of the preview's own %1")
+                                                    .arg(name == previewPageFileName ? u"page" : u"script")});
+            continue;
+        }
+        try {
+            SafeFile::replaceIfDifferent(path, tempFolder + name);
+            copied << path;
+            if (!result.files.contains(name))
+                result.files << name;
+        } catch (const FileError &error) {
+            result.failures.append({what, path, reasonFor(error, path)});
+        }
+    }
+    return result;
+}
+
+QString previewFailuresMessage(const QList<PreviewCopyFailure> &failures)
+{
+    QString message = QStringLiteral("These files could not be copied for the preview:\n");
+    for (const PreviewCopyFailure &failure : failures) {
+        message += QLatin1Char('\n') + failure.what;
+        if (!failure.source.isEmpty())
+            message += QLatin1Char(' ') + failure.source;
+        message += QStringLiteral(": ") + failure.reason;
+    }
+    return message;
 }
 
 } // namespace Hoverlux

@@ -2,7 +2,9 @@
 
 #include "RolloverRules.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Hoverlux {
 
@@ -11,12 +13,33 @@ namespace Hoverlux {
 // "I/O error <code>".
 QString ioErrorText(int errorCode);
 
-// Writes the preview of the settings into tempFolder (which ends in "/"):
-// the page previewPageFileName, replaced on every call; then, each only when
-// no file of that name exists yet and with failures ignored, a copy of the
-// rollover script at scriptPath as previewScriptFileName and copies of the
-// up, down and click pictures under their file names, all three whatever the
-// mode. Returns the page's path; opening it is the caller's business.
+// A file the preview could not copy, and why.
+struct PreviewCopyFailure
+{
+    QString what;   // "primary picture", "secondary picture", "on-click picture", "rollover script"
+    QString source; // the path it was to be copied from; empty when there was none
+    QString reason; // the system's reason, with the file it concerns when that is not source
+};
+
+struct PreviewResult
+{
+    QString pagePath;
+    // The names, in the temporary folder, of the files the page uses that this
+    // preview put or found in place: the page, the script copy and the picture
+    // copies, each once, in that order.
+    QStringList files;
+    // In the order of copying; empty when everything landed.
+    QList<PreviewCopyFailure> failures;
+};
+
+// Writes the preview of the settings into tempFolder (which ends in "/"): the
+// page previewPageFileName, replaced on every call; a copy of the rollover
+// script at scriptPath as previewScriptFileName, only when no file of that
+// name exists yet; and copies of the up, down and click pictures under their
+// file names, all three whatever the mode. A picture copy whose content
+// differs is replaced, an identical one kept. "None" names no picture. Copies
+// that fail are reported in the result, not thrown; opening the page is the
+// caller's business.
 //
 // The page is written to a new file beside it and renamed over the old one,
 // so a link planted under the page's name is replaced, never followed, and a
@@ -24,7 +47,10 @@ QString ioErrorText(int errorCode);
 // the page, throws Hoverlux::Exception(ioErrorText(errno)) and copies nothing.
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused, before
 // any file is touched.
-QString writePreview(const RolloverSettings &settings, const QString &border, const QString &tempFolder,
-                     const QString &scriptPath);
+PreviewResult writePreview(const RolloverSettings &settings, const QString &border, const QString &tempFolder,
+                           const QString &scriptPath);
+
+// The text of the one message box that lists the failed copies.
+QString previewFailuresMessage(const QList<PreviewCopyFailure> &failures);
 
 } // namespace Hoverlux

@@ -2,10 +2,11 @@
 
 #include "BrowserText.h"
 #include "Exception.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace Hoverlux {
 
@@ -20,17 +21,26 @@ QByteArray readScript(const QString &scriptPath)
         throw Exception(QStringLiteral("The rollover script cannot be saved: its temporary file %1 is missing")
                             .arg(QDir::toNativeSeparators(scriptPath)));
     }
-    QFile file(scriptPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    try {
+        return SafeFile::readAll(scriptPath);
+    } catch (const FileError &error) {
         throw Exception(QStringLiteral("Cannot read the rollover script %1: %2")
-                            .arg(QDir::toNativeSeparators(scriptPath), file.errorString()));
+                            .arg(QDir::toNativeSeparators(scriptPath), error.reason()));
     }
-    const QByteArray script = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw Exception(QStringLiteral("Cannot read the rollover script %1: %2")
-                            .arg(QDir::toNativeSeparators(scriptPath), file.errorString()));
+}
+
+// A link the user saves onto keeps pointing at the file it named: the file it
+// leads to is the one replaced.
+QString linkedFile(const QString &fileName)
+{
+    QString path = fileName;
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
     }
-    return script;
+    return path;
 }
 
 [[noreturn]] void throwSaveError(const QString &fileName, const QString &reason)
@@ -56,24 +66,11 @@ void writeSavedScript(const RolloverSettings &settings, const QString &scriptPat
         throw Exception(QString(chooseImagesFirstMessage));
     const QByteArray content = savedScriptContent(readScript(scriptPath), settings);
 
-    // Unbuffered, so that a short write (a full disk, a size limit) shows here:
-    // QSaveFile would otherwise lose a failure of its final flush and commit a
-    // truncated file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throwSaveError(fileName, file.errorString());
-    // A short write sets no error; writing the rest then fails with errno's text.
-    for (qsizetype done = 0; done < content.size();) {
-        const qint64 written = file.write(content.constData() + done, content.size() - done);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throwSaveError(fileName, reason);
-        }
-        done += written;
+    try {
+        SafeFile::replace(linkedFile(fileName), content, SafeFile::Sync::ToDisk, 0666);
+    } catch (const FileError &error) {
+        throwSaveError(fileName, error.reason());
     }
-    if (!file.commit())
-        throwSaveError(fileName, file.errorString());
 }
 
 } // namespace Hoverlux

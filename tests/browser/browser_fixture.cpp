@@ -1,6 +1,9 @@
 // Produces what the browser tests open, through the real windows offscreen.
 //
 //   browser_fixture preview CASE.json   presses Preview on the main window
+//   browser_fixture preview-twice CASE.json
+//                                       presses Preview, chooses the pictures
+//                                       of the case's "again", presses it again
 //   browser_fixture code CASE.json      saves the script with the Generate
 //                                       dialog's Save, then presses Get code
 //   browser_fixture export CASE.json    runs File > Export… into the case's
@@ -100,10 +103,10 @@ void answerModalDialogs(const QString &saveAs)
     timer->start();
 }
 
-void setUpControls(const QJsonObject &settings)
+// Paints and chooses the pictures given; the others stay as they are.
+void choosePictures(const QJsonObject &pictures)
 {
     auto &ui = *Form1->ui;
-    const QJsonObject pictures = settings.value(u"pictures").toObject();
     const std::pair<const char16_t *, TFileLabel *> labels[]
         = { { u"up", ui.buttonup }, { u"down", ui.buttondown }, { u"click", ui.buttonclick } };
     for (const auto &[role, label] : labels) {
@@ -113,6 +116,12 @@ void setUpControls(const QJsonObject &settings)
         paintPicture(picture);
         label->setFileName(picture.value(u"path").toString());
     }
+}
+
+void setUpControls(const QJsonObject &settings)
+{
+    auto &ui = *Form1->ui;
+    choosePictures(settings.value(u"pictures").toObject());
 
     ui.imagename->setText(settings.value(u"imageName").toString());
     ui.secondimagecheck->setChecked(settings.value(u"secondImage").toBool());
@@ -164,6 +173,14 @@ QJsonObject runPreview()
     return {};
 }
 
+QJsonObject runPreviewTwice(const QJsonObject &settings)
+{
+    click(Form1->ui->FlatButton2);
+    choosePictures(settings.value(u"again").toObject().value(u"pictures").toObject());
+    click(Form1->ui->FlatButton2);
+    return {};
+}
+
 QJsonObject runCode()
 {
     click(Form1->ui->FlatButton1);
@@ -200,8 +217,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    if (arguments.size() != 3 || (command != u"preview" && command != u"code" && command != u"export")) {
-        std::fputs("usage: browser_fixture preview|code|export CASE.json\n", stderr);
+    const QStringList commands{QStringLiteral("preview"), QStringLiteral("preview-twice"), QStringLiteral("code"),
+                                QStringLiteral("export")};
+    if (arguments.size() != 3 || !commands.contains(command)) {
+        std::fputs("usage: browser_fixture preview|preview-twice|code|export CASE.json\n", stderr);
         return 2;
     }
 
@@ -224,7 +243,14 @@ int main(int argc, char *argv[])
                 : command == u"export"                 ? settings.value(u"exportTo").toString()
                                                        : QString();
             answerModalDialogs(answer);
-            result = command == u"preview" ? runPreview() : command == u"code" ? runCode() : runExport();
+            if (command == u"preview")
+                result = runPreview();
+            else if (command == u"preview-twice")
+                result = runPreviewTwice(settings);
+            else if (command == u"code")
+                result = runCode();
+            else
+                result = runExport();
         } catch (const Hoverlux::Exception &error) {
             errors << error.message();
         }

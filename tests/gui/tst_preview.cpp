@@ -110,13 +110,9 @@ private Q_SLOTS:
         QVERIFY(page().contains("border=\"7\"></a>\r\n"));
     }
 
-    void secondPreviewKeepsTheFirstCopyOfAName()
+    void secondPreviewCopiesTheNewPictureOfAName()
     {
         QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
-        const QByteArray firstCopy = [&] {
-            QFile file(m_folder + u"s1down.gif"_qs);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
 
         // Another picture of the same name, elsewhere.
         QTemporaryDir elsewhere;
@@ -132,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(page().contains("Secondup=new Image();"));
         QFile copy(m_folder + u"s1down.gif"_qs);
         QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), firstCopy);
+        QCOMPARE(copy.readAll(), QByteArray("another picture"));
+        QCOMPARE(m_program->opened.size(), 2);
     }
 
     void failedPageWriteReachesTheErrorBoxAndCopiesNothing()

@@ -4,6 +4,9 @@
 #include "FormData.h"
 #include "TempFolder.h"
 
+#include "SmallDisk.h"
+#include "WriterFixtures.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -23,12 +26,6 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QByteArray written(QObject &component)
@@ -128,6 +125,8 @@ private Q_SLOTS:
     void readErrors();
     void storingMissingFileFailsWithName();
     void writeErrorIsReported();
+    void failedTempFileWriteNamesFileAndReason_data();
+    void failedTempFileWriteNamesFileAndReason();
 };
 
 void TestFileSource::initTestCase()
@@ -229,7 +228,7 @@ void TestFileSource::takenNamesAreSkippedNotOpened()
     QTemporaryDir outside;
     QVERIFY(outside.isValid());
     const QString victim = outside.filePath(QStringLiteral("victim"));
-    QVERIFY(writeFile(victim, "not yours"));
+    writeFile(victim, "not yours");
 
     const QByteArray data = storedScript();
     std::unique_ptr<TFileSource> loaded;
@@ -295,7 +294,7 @@ void TestFileSource::fileNameReadsEmptyWithoutAFile()
     QCOMPARE(component.FileName(), QString());
 
     const QString existing = dir.filePath(QStringLiteral("here.js"));
-    QVERIFY(writeFile(existing, "x"));
+    writeFile(existing, "x");
     component.setFileName(existing);
     QCOMPARE(component.FileName(), existing);
 
@@ -313,7 +312,7 @@ void TestFileSource::writingFileNameReleasesOwnedFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString other = dir.filePath(QStringLiteral("page.htm"));
-    QVERIFY(writeFile(other, "page"));
+    writeFile(other, "page");
 
     auto loaded = newRollscript();
     load(*loaded, storedScript());
@@ -345,7 +344,7 @@ void TestFileSource::destructionLeavesCallersFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString named = dir.filePath(QStringLiteral("script.js"));
-    QVERIFY(writeFile(named, "mine"));
+    writeFile(named, "mine");
     {
         TFileSource component;
         component.setFileName(named);
@@ -496,6 +495,60 @@ void TestFileSource::writeErrorIsReported()
     } catch (const Hoverlux::Exception &e) {
         QCOMPARE(e.message(), QStringLiteral("Stream write error"));
     }
+}
+
+void TestFileSource::failedTempFileWriteNamesFileAndReason_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else a cap on file sizes, which stops root too
+    QTest::addColumn<bool>("compressed");
+
+    QTest::newRow("size cap, plain layout") << false << false;
+    QTest::newRow("size cap, container") << false << true;
+    QTest::newRow("full temporary disk") << true << false;
+}
+
+void TestFileSource::failedTempFileWriteNamesFileAndReason()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, compressed);
+
+    auto stored = newRollscript();
+    stored->setFileName(scriptPath);
+    stored->setStore(true);
+    stored->setCompress(compressed);
+    const QByteArray data = written(*stored);
+
+    std::optional<SmallDisk> disk;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    if (fullDisk) {
+        disk.emplace(64);
+        if (!disk->mounted())
+            QSKIP("Mounting a small tmpfs needs root");
+        qputenv("TMPDIR", QFile::encodeName(disk->path(QString())));
+        Hoverlux::privateTempFolder();
+        QVERIFY(disk->fill(QStringLiteral("filler")));
+    }
+    const QString folder = Hoverlux::privateTempFolder();
+
+    auto loaded = newRollscript();
+    QString message;
+    {
+        std::optional<FileSizeCap> cap;
+        if (!fullDisk)
+            QVERIFY(cap.emplace(100).active());
+        message = failureMessage([&] { load(*loaded, data); });
+    }
+    const QString path = loaded->FileName();
+    const bool ownedAfterFailure = loaded->OwnsFile();
+    loaded.reset();
+    const bool removed = !QFileInfo::exists(path);
+    qputenv("TMPDIR", tmpdir);
+
+    // The stream's own words, then the file and the system's reason.
+    QVERIFY2(path.startsWith(folder + QStringLiteral("~fs")) && path.endsWith(QStringLiteral(".js")), qPrintable(path));
+    QCOMPARE(message, QStringLiteral("Stream write error: %1: %2").arg(path, systemText(fullDisk ? ENOSPC : EFBIG)));
+    QVERIFY(ownedAfterFailure);
+    QVERIFY(removed);
 }
 
 QTEST_GUILESS_MAIN(TestFileSource)

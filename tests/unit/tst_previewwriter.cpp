@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Hoverlux;
@@ -36,9 +37,16 @@ private Q_SLOTS:
 
     void pageIsWrittenByteForByte_data();
     void pageIsWrittenByteForByte();
-    void secondPreviewRewritesPageButKeepsEarlierCopy();
+    void secondPreviewReplacesCopyWhoseContentDiffers();
+    void identicalCopyIsLeftAsItIs();
     void scriptIsCopiedOnlyOnce();
-    void missingSourcesAreSkippedSilently();
+    void failedCopiesAreReportedAndTheRestLand_data();
+    void failedCopiesAreReportedAndTheRestLand();
+    void unreadablePictureIsReported();
+    void noneNamesNoPicture();
+    void missingScriptIsReportedOnlyWithoutAnEarlierCopy();
+    void pictureNamedLikeThePageIsRefused();
+    void resultListsThePreviewsFiles();
     void refusedPreviewTouchesNoFile();
 
     void unwritableFolderReportsAccessDeniedAndCopiesNothing();
@@ -55,6 +63,7 @@ private Q_SLOTS:
 private:
     RolloverSettings settings(bool linkToUrl, bool secondImage, bool onClickImage) const;
     QString preview(const RolloverSettings &settings) const;
+    PreviewResult run(const RolloverSettings &settings, const QString &scriptPath) const;
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_temp;     // the folder the preview writes into, with its "/"
@@ -85,7 +94,16 @@ RolloverSettings TestPreviewWriter::settings(bool linkToUrl, bool secondImage, b
 
 QString TestPreviewWriter::preview(const RolloverSettings &settings) const
 {
-    return writePreview(settings, u"0"_s, m_temp, m_script);
+    const PreviewResult result = run(settings, m_script);
+    for (const PreviewCopyFailure &failure : result.failures)
+        qWarning("unexpected copy failure: %s %s: %s", qPrintable(failure.what), qPrintable(failure.source),
+                 qPrintable(failure.reason));
+    return result.pagePath;
+}
+
+PreviewResult TestPreviewWriter::run(const RolloverSettings &settings, const QString &scriptPath) const
+{
+    return writePreview(settings, u"0"_s, m_temp, scriptPath);
 }
 
 void TestPreviewWriter::pageIsWrittenByteForByte_data()
@@ -132,23 +150,47 @@ void TestPreviewWriter::pageIsWrittenByteForByte()
     QCOMPARE(readAll(m_temp + u"press.gif"_s), "CLICK");
 }
 
-void TestPreviewWriter::secondPreviewRewritesPageButKeepsEarlierCopy()
+void TestPreviewWriter::secondPreviewReplacesCopyWhoseContentDiffers()
 {
     preview(settings(true, true, false));
 
     QVERIFY(QDir(m_root->path()).mkdir(u"other"_s));
     const QString otherUp = m_root->filePath(u"other/off.gif"_s);
-    writeFile(otherUp, "OTHER UP");
+    writeFile(otherUp, "OTHER UP"); // another picture of the same name
     RolloverSettings second = settings(false, true, false);
     second.imageName = u"Second"_s;
     second.upPath = otherUp;
-    preview(second);
+    const PreviewResult result = run(second, m_script);
 
+    QCOMPARE(result.failures.size(), 0);
     const QByteArray page = readAll(m_temp + u"tmphtm.htm"_s);
     QVERIFY(page.contains("Secondup.src=\"off.gif\";\r\n"));
     QVERIFY(!page.contains("Hoverlux1"));
     QVERIFY(page.endsWith("onmouseout=\"buttonup('Second')\" border=\"0\">\r\n</body></html>\r\n"));
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "OTHER UP");
+    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+}
+
+void TestPreviewWriter::identicalCopyIsLeftAsItIs()
+{
+    preview(settings(true, true, true));
+    const auto inodeOf = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const ino_t before = inodeOf(m_temp + u"off.gif"_s);
+    QVERIFY(before != 0);
+
+    // Another file of the same name and content, and the same file again.
+    QVERIFY(QDir(m_root->path()).mkdir(u"same"_s));
+    writeFile(m_root->filePath(u"same/off.gif"_s), "UP");
+    RolloverSettings again = settings(true, true, true);
+    again.upPath = m_root->filePath(u"same/off.gif"_s);
+    preview(again);
+
+    QCOMPARE(inodeOf(m_temp + u"off.gif"_s), before);
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
+    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
 }
 
 void TestPreviewWriter::scriptIsCopiedOnlyOnce()
@@ -164,17 +206,137 @@ void TestPreviewWriter::scriptIsCopiedOnlyOnce()
     QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
 }
 
-void TestPreviewWriter::missingSourcesAreSkippedSilently()
+void TestPreviewWriter::failedCopiesAreReportedAndTheRestLand_data()
 {
-    RolloverSettings missing = settings(true, true, false);
-    missing.downPath = m_pictures + u"gone.gif"_s;
-    missing.clickPath = u"None"_s;
+    QTest::addColumn<QString>("role");   // "down" or "click"
+    QTest::addColumn<QString>("kind");   // what lies at the picture's path
+    QTest::addColumn<QString>("reason");
 
+    QTest::newRow("missing secondary picture") << u"down"_s << u"missing"_s << systemText(ENOENT);
+    QTest::newRow("secondary picture is a named pipe")
+        << u"down"_s << u"fifo"_s << u"Is a named pipe (FIFO), not a regular file"_s;
+    QTest::newRow("on-click picture is a folder") << u"click"_s << u"folder"_s << systemText(EISDIR);
+    QTest::newRow("on-click picture is a device") << u"click"_s << u"device"_s << u"Is a device, not a regular file"_s;
+    QTest::newRow("folder of the picture is a file") << u"down"_s << u"under a file"_s << systemText(ENOTDIR);
+}
+
+void TestPreviewWriter::failedCopiesAreReportedAndTheRestLand()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QString path = m_root->filePath(u"odd.gif"_s);
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == u"folder")
+        QVERIFY(QDir(m_root->path()).mkdir(u"odd.gif"_s));
+    else if (kind == u"device")
+        path = u"/dev/null"_s;
+    else if (kind == u"under a file")
+        path = m_pictures + u"off.gif/odd.gif"_s;
+
+    RolloverSettings chosen = settings(true, true, true);
+    (role == u"down" ? chosen.downPath : chosen.clickPath) = path;
+    const PreviewResult result = run(chosen, m_script); // a pipe must not be waited on
+
+    QCOMPARE(result.failures.size(), 1);
+    const PreviewCopyFailure &failure = result.failures.constFirst();
+    QCOMPARE(failure.what, role == u"down" ? u"secondary picture"_s : u"on-click picture"_s);
+    QCOMPARE(failure.source, path);
+    QCOMPARE(failure.reason, reason);
+    QCOMPARE(previewFailuresMessage(result.failures),
+             u"These files could not be copied for the preview:\n\n%1 %2: %3"_s.arg(failure.what, path, reason));
+    // The page and every other copy are there all the same.
+    QVERIFY(readAll(result.pagePath).startsWith("<HTML>"));
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
+    QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
+    QCOMPARE(readAll(m_temp + (role == u"down" ? u"press.gif"_s : u"on.gif"_s)), role == u"down" ? "CLICK" : "DOWN");
+    QVERIFY(!QFile::exists(m_temp + u"odd.gif"_s));
+    QVERIFY(!QFile::exists(m_temp + u"null"_s));
+}
+
+void TestPreviewWriter::unreadablePictureIsReported()
+{
+    QVERIFY(QFile::setPermissions(m_root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    for (const QString &folder : {m_temp, m_pictures})
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::ReadOther));
+    for (const char16_t *name : {u"off.gif", u"press.gif"})
+        QVERIFY(QFile::setPermissions(m_pictures + QString::fromUtf16(name), QFile::ReadOwner | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(m_pictures + u"on.gif"_s, QFile::ReadOwner));
+
+    const std::optional<QString> message = failureAsOrdinaryUser([&] {
+        throw Exception(previewFailuresMessage(run(settings(true, true, true), m_script).failures));
+    });
+    if (!message)
+        QSKIP("Running as root and unable to give up root rights for the permission check");
+
+    QCOMPARE(*message, u"These files could not be copied for the preview:\n\nsecondary picture %1: %2"_s.arg(
+                           m_pictures + u"on.gif"_s, systemText(EACCES)));
+}
+
+void TestPreviewWriter::noneNamesNoPicture()
+{
+    // A file called "None" in the working folder is no picture either.
+    QTemporaryDir working;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    writeFile(u"None"_s, "NOT A PICTURE");
+    RolloverSettings never = settings(true, true, false);
+    never.clickPath = u"None"_s;
+
+    const PreviewResult result = run(never, m_script);
+    QVERIFY(QDir::setCurrent(previous));
+
+    QCOMPARE(result.failures.size(), 0);
+    QVERIFY(readAll(result.pagePath).contains("Hoverlux1click.src=\"None\";\r\n"));
+    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+}
+
+void TestPreviewWriter::missingScriptIsReportedOnlyWithoutAnEarlierCopy()
+{
     // The stored script reports an empty name once its file is gone.
-    const QString page = writePreview(missing, u"0"_s, m_temp, QString());
+    PreviewResult result = run(settings(true, true, false), QString());
+    QCOMPARE(previewFailuresMessage(result.failures),
+             u"These files could not be copied for the preview:\n\nrollover script: its temporary file is missing"_s);
+    QVERIFY(!QFile::exists(m_temp + u"rlskt.js"_s));
 
-    QVERIFY(readAll(page).contains("Hoverlux1click.src=\"None\";\r\n"));
-    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"tmphtm.htm"_s}));
+    result = run(settings(true, true, false), m_script);
+    QCOMPARE(result.failures.size(), 0);
+    QVERIFY(QFile::remove(m_script));
+    result = run(settings(true, true, false), QString());
+    QCOMPARE(result.failures.size(), 0);
+    QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
+}
+
+void TestPreviewWriter::pictureNamedLikeThePageIsRefused()
+{
+    writeFile(m_pictures + u"tmphtm.htm"_s, "A PICTURE");
+    RolloverSettings odd = settings(true, true, false);
+    odd.downPath = m_pictures + u"tmphtm.htm"_s;
+
+    const PreviewResult result = run(odd, m_script);
+
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.constFirst().reason, u"its name is that of the preview's own page"_s);
+    QVERIFY(readAll(m_temp + u"tmphtm.htm"_s).startsWith("<HTML>"));
+}
+
+void TestPreviewWriter::resultListsThePreviewsFiles()
+{
+    RolloverSettings chosen = settings(true, true, true);
+    chosen.downPath = chosen.upPath; // one path chosen twice
+    chosen.clickPath = m_pictures + u"gone.gif"_s;
+
+    const PreviewResult result = run(chosen, m_script);
+
+    QCOMPARE(result.pagePath, m_temp + u"tmphtm.htm"_s);
+    QCOMPARE(result.files, (QStringList{u"tmphtm.htm"_s, u"rlskt.js"_s, u"off.gif"_s}));
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.constFirst().what, u"on-click picture"_s);
 }
 
 void TestPreviewWriter::refusedPreviewTouchesNoFile()
@@ -253,7 +415,10 @@ void TestPreviewWriter::linkAtCopyDestinationIsNotFollowed()
 
     QVERIFY(!QFile::exists(victim));
     QVERIFY(!QFile::exists(m_root->filePath(u"victim.js"_s)));
-    QVERIFY(QFileInfo(m_temp + u"on.gif"_s).isSymLink());
+    // Whatever holds the script copy's name is kept; a picture's is replaced.
+    QVERIFY(QFileInfo(m_temp + u"rlskt.js"_s).isSymLink());
+    QVERIFY(!QFileInfo(m_temp + u"on.gif"_s).isSymLink());
+    QCOMPARE(readAll(m_temp + u"on.gif"_s), "DOWN");
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
 }
 

@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ private Q_SLOTS:
 
     void savedFileIsScriptThenImageObjects();
     void existingFileIsReplacedWhole();
+    void savingOntoALinkReplacesTheFileItLeadsTo();
     void namesBeyondAsciiLeadWithByteOrderMark();
     void refusedSaveWritesNothing();
 
@@ -84,6 +86,25 @@ void TestScriptWriter::existingFileIsReplacedWhole()
     writeSavedScript(settings(), m_script, m_saved);
     QCOMPARE(readAll(m_saved), savedBytes);
     QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+}
+
+void TestScriptWriter::savingOntoALinkReplacesTheFileItLeadsTo()
+{
+    // A site that keeps its script elsewhere and links to it.
+    QVERIFY(QDir(m_root->path()).mkdir(u"shared"_s));
+    const QString shared = m_root->filePath(u"shared/rollover.js"_s);
+    writeFile(shared, "EARLIER");
+    QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::link(u"../shared/rollover.js"_s, m_saved));
+
+    writeSavedScript(settings(), m_script, m_saved);
+
+    QVERIFY(QFileInfo(m_saved).isSymLink());
+    QCOMPARE(readAll(shared), savedBytes);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(shared).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0644)); // the replaced file's permissions carry over
+    QCOMPARE(entries(m_root->filePath(u"shared"_s)), QStringList{u"rollover.js"_s});
 }
 
 void TestScriptWriter::namesBeyondAsciiLeadWithByteOrderMark()
