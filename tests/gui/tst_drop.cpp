@@ -301,6 +301,8 @@ private Q_SLOTS:
     void droppedPictureIsUsedByPreview()
     {
         QVERIFY(dragFiles(Form1->ui->buttonup, {path(u"press.png"_s)}).dropAccepted);
+        // A secondary picture that exists, so that Preview has no copy to report.
+        QVERIFY(dragFiles(Form1->ui->buttondown, {path(u"over.png"_s)}).dropAccepted);
         QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
         QCOMPARE(m_program->opened.size(), 1);
         QFile page(m_program->opened.constFirst());
