@@ -221,7 +221,7 @@ QString TForm1::scriptFileName() const
 void TForm1::previewIfImagesChosen()
 {
     if (Hoverlux::generationRefused(rolloverSettings())) {
-        Hoverlux::showMessage(Hoverlux::chooseImagesFirstMessage.toString());
+        Hoverlux::showMessage(this, Hoverlux::chooseImagesFirstMessage.toString());
         return;
     }
     Preview();

@@ -503,7 +503,7 @@ void TProCustomLabel::paintEvent(QPaintEvent *)
 
     if (!Transparent()) {
         const QColor background = ParentColor() ? palette().color(QPalette::Window)
-                                                : Hoverlux::toQColor(Color());
+                                                : Hoverlux::toQColor(Color(), palette());
         painter.fillRect(r, background);
     }
 
@@ -524,25 +524,25 @@ void TProCustomLabel::paintEvent(QPaintEvent *)
     const int ascent = metrics.ascent();
 
     if (!isEnabled()) {
-        painter.setPen(Hoverlux::toQColor(clBtnHighlight));
+        painter.setPen(Hoverlux::toQColor(clBtnHighlight, palette()));
         drawCaption(painter, movedBy(r, 1, 1), flags, ascent);
-        painter.setPen(Hoverlux::toQColor(clBtnShadow));
+        painter.setPen(Hoverlux::toQColor(clBtnShadow, palette()));
         drawCaption(painter, r, flags, ascent);
         return;
     }
 
     if (m_shadowStyle != ssNone) {
         QRect copy = stepped(r, m_shadowDirection, m_shadowDepth);
-        painter.setPen(Hoverlux::toQColor(m_shadowColor));
+        painter.setPen(Hoverlux::toQColor(m_shadowColor, palette()));
         for (int k = 0; k < m_shadowSize; ++k) {
             drawCaption(painter, copy, flags, ascent);
             copy = stepped(copy, m_shadowDirection, 1);
         }
-        painter.setPen(Hoverlux::toQColor(m_highlightColor));
+        painter.setPen(Hoverlux::toQColor(m_highlightColor, palette()));
         drawCaption(painter, stepped(r, m_highlightDirection, m_highlightDepth), flags, ascent);
     }
 
-    painter.setPen(Hoverlux::toQColor(FontColor()));
+    painter.setPen(paintedFontColor());
     drawCaption(painter, r, flags, ascent);
 }
 

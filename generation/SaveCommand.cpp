@@ -49,7 +49,7 @@ QString askFileName(QWidget *opener)
 void runSaveCommand(QWidget *opener, const RolloverSettings &settings, const QString &scriptPath)
 {
     if (generationRefused(settings)) {
-        showMessage(QString(chooseImagesFirstMessage));
+        showMessage(opener, QString(chooseImagesFirstMessage));
         return;
     }
     const QString fileName = askFileName(opener);

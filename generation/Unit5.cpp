@@ -36,7 +36,7 @@ void TForm5::FlatButton2Click()
 {
     const Hoverlux::RolloverSettings settings = m_source.rolloverSettings();
     if (Hoverlux::generationRefused(settings)) {
-        Hoverlux::showMessage(QString(Hoverlux::chooseImagesFirstMessage));
+        Hoverlux::showMessage(this, QString(Hoverlux::chooseImagesFirstMessage));
         return;
     }
     // Everything is read before anything changes, so that a failure leaves

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Dialogs.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -25,6 +26,17 @@ QPointer<TForm> &mainFormPointer()
     return form;
 }
 
+QList<QPointer<TForm>> &formsInUse()
+{
+    static QList<QPointer<TForm>> forms;
+    return forms;
+}
+
+bool canOwnBoxes(const QWidget *window)
+{
+    return window && window->isVisible() && window->isEnabled();
+}
+
 ErrorSink &errorSink()
 {
     static ErrorSink sink;
@@ -44,8 +56,8 @@ void onTerminationSignal(int)
 
 void initialize()
 {
+    // No display name: Qt would append it to every window title.
     QApplication::setApplicationName(title());
-    QApplication::setApplicationDisplayName(title());
     QApplication::setApplicationVersion(version());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.hoverlux.Hoverlux"));
 
@@ -57,6 +69,9 @@ void initialize()
         icon.addFile(sizes.next());
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
+
+    // The windows hide rather than close, so a box would be the "last window".
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void setMainForm(TForm *form)
@@ -76,14 +91,38 @@ void enableMainForm()
         form->setEnabled(true);
 }
 
+void noteFormInUse(TForm *form)
+{
+    QList<QPointer<TForm>> &forms = formsInUse();
+    forms.removeIf([form](const QPointer<TForm> &known) { return !known || known == form; });
+    forms.prepend(form);
+}
+
+QWidget *currentWindow()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (canOwnBoxes(active) && active->windowType() != Qt::Popup)
+        return active;
+    for (const QPointer<TForm> &form : std::as_const(formsInUse())) {
+        if (canOwnBoxes(form))
+            return form;
+    }
+    return mainForm();
+}
+
 void showException(const QString &message)
 {
-    QTimer::singleShot(0, qApp, [message] {
+    const QPointer<QWidget> raisedFrom = currentWindow();
+    QTimer::singleShot(0, qApp, [message, raisedFrom] {
         if (const ErrorSink &sink = errorSink()) {
             sink(message);
             return;
         }
-        QMessageBox::critical(QApplication::activeWindow(), title(), message);
+        // The window may have gone or been disabled since; then the one in
+        // use now takes the box.
+        QWidget *owner = canOwnBoxes(raisedFrom) ? raisedFrom.data() : currentWindow();
+        QMessageBox box(QMessageBox::Critical, title(), message, QMessageBox::Ok);
+        runOwnedBy(box, owner);
     });
 }
 

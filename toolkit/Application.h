@@ -10,6 +10,7 @@
 #include <utility>
 
 class TForm;
+class QWidget;
 
 namespace Hoverlux {
 
@@ -30,7 +31,8 @@ inline const QString &version()
 }
 
 // Names the running program on the desktop, matching its desktop entry, and
-// gives every window the program's icon.
+// gives every window the program's icon. Only closing the main window and
+// Exit end the program: a message box or dialog closed last does not.
 void initialize();
 
 // The first window created becomes the main window; closing it ends the loop.
@@ -39,8 +41,17 @@ TForm *mainForm();
 // What every secondary window does as it closes: the main window works again.
 void enableMainForm();
 
+// Forms note themselves when they are shown or activated, so that a box
+// raised while no window is active (just after a file dialog has closed)
+// still finds the window it came from.
+void noteFormInUse(TForm *form);
+// The window a box raised now belongs to: the active window, else the form
+// last in use that is still shown and usable, else the main window.
+QWidget *currentWindow();
+
 // Shows the error box with the message once the running handler has returned,
-// so that no dialog runs inside the handler that failed.
+// so that no dialog runs inside the handler that failed. The box belongs to
+// the window that was current when the error came.
 void showException(const QString &message);
 
 // Tests see error boxes through this instead of a modal box; empty restores.

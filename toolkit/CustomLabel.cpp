@@ -150,13 +150,30 @@ int TCustomLabel::drawTextFlags() const
     return flags;
 }
 
+QColor TCustomLabel::backgroundColor() const
+{
+    if (m_transparent || m_parentColor)
+        return palette().color(QPalette::Window);
+    return Hoverlux::toQColor(m_color, palette());
+}
+
+bool TCustomLabel::backgroundFollowsPalette() const
+{
+    return m_transparent || m_parentColor || Hoverlux::isSystemColor(m_color);
+}
+
+QColor TCustomLabel::paintedFontColor() const
+{
+    return Hoverlux::textColor(m_fontColor, palette(), backgroundColor(), backgroundFollowsPalette());
+}
+
 void TCustomLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (!m_transparent && !m_parentColor)
-        painter.fillRect(rect(), Hoverlux::toQColor(m_color));
+        painter.fillRect(rect(), Hoverlux::toQColor(m_color, palette()));
     painter.setFont(font());
-    painter.setPen(isEnabled() ? Hoverlux::toQColor(m_fontColor) : Hoverlux::toQColor(clBtnShadow));
+    painter.setPen(isEnabled() ? paintedFontColor() : Hoverlux::toQColor(clBtnShadow, palette()));
     painter.drawText(rect(), drawTextFlags(), m_caption);
 }
 
@@ -165,6 +182,9 @@ void TCustomLabel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         CMFontChanged();
+    // System colours are looked up as the label paints.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        update();
 }
 
 void TCustomLabel::enterEvent(QEnterEvent *event)

@@ -46,7 +46,8 @@ public:
     bool ParentColor() const { return m_parentColor; }
     void setParentColor(bool parentColor);
 
-    // The colour of the label's font; a change is a font change.
+    // The colour of the label's font; a change is a font change. It starts as
+    // the window text colour, so that the label follows the desktop's palette.
     TColor FontColor() const { return m_fontColor; }
     void setFontColor(TColor color);
 
@@ -67,6 +68,13 @@ protected:
     // Qt text flags for the caption: alignment, tabs, word wrap, access keys.
     int drawTextFlags() const;
 
+    // What the caption is painted on, and whether that comes from the palette
+    // (a parent's or a system colour) rather than an explicit colour.
+    QColor backgroundColor() const;
+    bool backgroundFollowsPalette() const;
+    // The caption's colour for an enabled label: see Hoverlux::textColor.
+    QColor paintedFontColor() const;
+
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -81,5 +89,5 @@ private:
     bool m_transparent = false;
     TColor m_color = clWindow;
     bool m_parentColor = true;
-    TColor m_fontColor = clBlack;
+    TColor m_fontColor = clWindowText;
 };

@@ -3,21 +3,111 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace Hoverlux {
 
-void showMessage(const QString &text)
+int runOwnedBy(QDialog &dialog, QWidget *owner)
 {
-    QMessageBox box(QMessageBox::NoIcon, Application::title(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    QWidget *window = owner ? owner->window() : Application::currentWindow();
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    if (window && window->isEnabled()) {
+        // As a child Qt keeps it above the window, centres it there and
+        // gives the window back the focus when it closes.
+        if (dialog.parentWidget() != window)
+            dialog.setParent(window, flags);
+    } else {
+        if (dialog.parentWidget())
+            dialog.setParent(nullptr, flags);
+        if (window) {
+            window->winId();
+            dialog.winId();
+            dialog.windowHandle()->setTransientParent(window->windowHandle());
+        }
+    }
+    dialog.setAttribute(Qt::WA_QuitOnClose, false);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    return dialog.exec();
+}
+
+void showMessage(QWidget *owner, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, Application::title(), text, QMessageBox::Ok);
+    runOwnedBy(box, owner);
 }
 
 } // namespace Hoverlux
+
+namespace {
+
+// Qt's file dialog reads double quotes in the typed text as a list of names
+// ("a" "b"), so a name that holds one came back cut. This one has a single
+// name to take: the typed text is that name, quotes and all.
+class OpenFileDialog : public QFileDialog
+{
+    Q_DISABLE_COPY_MOVE(OpenFileDialog)
+
+public:
+    OpenFileDialog()
+        : QFileDialog(nullptr)
+    {
+        // Qt's own dialog, on every desktop: it is the one that can be kept
+        // and reused, and its typed text can be read as typed.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        // Any typed name is taken; whether it exists is not the dialog's business.
+        setFileMode(QFileDialog::AnyFile);
+    }
+
+    // The full path of a name typed with a double quote, once accepted.
+    QString typedName() const { return m_typedName; }
+    void forgetTypedName() { m_typedName.clear(); }
+
+    void accept() override
+    {
+        auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString typed = edit ? edit->text() : QString();
+        if (!typed.contains(QLatin1Char('"'))) {
+            QFileDialog::accept();
+            return;
+        }
+        QString name = typed;
+        if (name == QStringLiteral("~") || name.startsWith(QStringLiteral("~/")))
+            name = QDir::homePath() + name.mid(1);
+        const QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : directory().absoluteFilePath(name));
+        // A folder is opened, as the dialog does with any folder name.
+        if (QFileInfo(path).isDir()) {
+            setDirectory(path);
+            edit->clear();
+            return;
+        }
+        m_typedName = path;
+        QDialog::accept();
+    }
+
+private:
+    QString m_typedName;
+};
+
+} // namespace
+
+TOpenDialog::TOpenDialog() = default;
+
+TOpenDialog::~TOpenDialog()
+{
+    // Gone already when the owner window that held it was destroyed first.
+    delete m_dialog.data();
+}
+
+QFileDialog *TOpenDialog::dialog() const
+{
+    return m_dialog;
+}
 
 QString TOpenDialog::qtFilter(const QString &filter)
 {
@@ -33,24 +123,30 @@ QString TOpenDialog::qtFilter(const QString &filter)
 
 bool TOpenDialog::Execute(QWidget *owner)
 {
-    QFileDialog dialog(owner, Title.isEmpty() ? QStringLiteral("Open") : Title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Any typed name is taken; whether it exists is not the dialog's business.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(qtFilter(Filter));
-    dialog.setWindowModality(Qt::ApplicationModal);
+    if (!m_dialog)
+        m_dialog = new OpenFileDialog;
+    auto *dialog = static_cast<OpenFileDialog *>(m_dialog.data());
+    dialog->forgetTypedName();
+    dialog->setWindowTitle(Title.isEmpty() ? QStringLiteral("Open") : Title);
+    const QString nameFilter = qtFilter(Filter);
+    if (dialog->nameFilters() != QStringList(nameFilter))
+        dialog->setNameFilter(nameFilter);
     if (!FileName.isEmpty()) {
         const QFileInfo last(FileName);
-        dialog.setDirectory(last.absolutePath());
-        dialog.selectFile(last.fileName());
+        dialog->setDirectory(last.absolutePath());
+        dialog->selectFile(last.fileName());
     } else if (!InitialDir.isEmpty()) {
-        dialog.setDirectory(InitialDir);
+        dialog->setDirectory(InitialDir);
     }
-    if (dialog.exec() != QDialog::Accepted)
+    if (Hoverlux::runOwnedBy(*dialog, owner) != QDialog::Accepted)
         return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return false;
-    FileName = chosen.constFirst();
+    QString chosen = dialog->typedName();
+    if (chosen.isEmpty()) {
+        const QStringList files = dialog->selectedFiles();
+        if (files.isEmpty())
+            return false;
+        chosen = files.constFirst();
+    }
+    FileName = chosen;
     return true;
 }

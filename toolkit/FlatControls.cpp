@@ -11,6 +11,8 @@
 #include <QStylePainter>
 #include <QTextBlock>
 
+#include <limits>
+
 namespace Hoverlux {
 
 QPixmap transparentGlyph(const QString &resourcePath)
@@ -51,10 +53,18 @@ QIcon sharpPicture(const QString &resourcePath)
 
 } // namespace Hoverlux
 
+namespace {
+
+// QLineEdit has no "unlimited"; its default stops at 32767 characters, which
+// would cut a long pasted address.
+constexpr int noLengthLimit = std::numeric_limits<int>::max();
+
+} // namespace
+
 TFlatEdit::TFlatEdit(QWidget *parent)
     : QLineEdit(parent)
 {
-    QLineEdit::setMaxLength(32767);
+    QLineEdit::setMaxLength(noLengthLimit);
 }
 
 void TFlatEdit::setMaxLength(int length)
@@ -62,7 +72,7 @@ void TFlatEdit::setMaxLength(int length)
     m_maxLength = length;
     // QLineEdit's own limit cuts pasted text too, which is what a length
     // limit means to the user.
-    QLineEdit::setMaxLength(length > 0 ? length : 32767);
+    QLineEdit::setMaxLength(length > 0 ? length : noLengthLimit);
 }
 
 void TFlatEdit::keyPressEvent(QKeyEvent *event)
@@ -123,6 +133,20 @@ TFlatButton::TFlatButton(QWidget *parent)
     // Not QPushButton::setFlat: that would hide the frame the flat look draws.
 }
 
+void TFlatButton::keyPressEvent(QKeyEvent *event)
+{
+    // Qt presses a push button on Return only inside a QDialog; these
+    // windows are not, and Return presses the focused button there too.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void TFlatButton::setGlyph(const QString &resourcePath)
 {
     if (m_glyph == resourcePath)
@@ -179,6 +203,9 @@ TFlatMemo::TFlatMemo(QWidget *parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab and Shift+Tab move on to the next control, as in every other field;
+    // a memo never holds a typed tab.
+    setTabChangesFocus(true);
 }
 
 QStringList TFlatMemo::lines() const

@@ -14,7 +14,7 @@
 // The flat-look controls: stock Qt controls drawn flat in the button-face
 // colour, with the few behaviours the windows rely on.
 
-// One-line edit. MaxLength 0 means no limit. OnKeyPress sees each typed
+// One-line edit. MaxLength 0 means no limit at all. OnKeyPress sees each typed
 // character first and may replace it by a null character to drop the keystroke.
 class TFlatEdit : public QLineEdit
 {
@@ -99,6 +99,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return and Enter press the focused button, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_glyph;
@@ -115,7 +117,8 @@ public:
     explicit TFlatSpeedButton(QWidget *parent = nullptr);
 };
 
-// Multi-line edit with a vertical scroll bar and word wrap.
+// Multi-line edit with a vertical scroll bar and word wrap. Tab moves the
+// focus on instead of typing a tab.
 class TFlatMemo : public QPlainTextEdit
 {
     Q_OBJECT

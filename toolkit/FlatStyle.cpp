@@ -3,7 +3,11 @@
 #include "FlatControls.h"
 #include "FlatSpinEdit.h"
 
+#include "Colors.h"
+
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -15,6 +19,17 @@ bool isFlatEdit(const QWidget *widget)
 {
     return qobject_cast<const TFlatEdit *>(widget) || qobject_cast<const TFlatSpinEditInteger *>(widget)
         || (widget && qobject_cast<const TFlatComboBox *>(widget->parentWidget()));
+}
+
+constexpr char fontColorProperty[] = "FontColor";
+
+// Flat edits and combo boxes sit on the button face, memos on the window
+// colour; a plain label may carry an explicit text colour of its own.
+bool hasOwnColours(const QWidget *widget)
+{
+    if (isFlatEdit(widget) || qobject_cast<const TFlatComboBox *>(widget) || qobject_cast<const TFlatMemo *>(widget))
+        return true;
+    return qobject_cast<const QLabel *>(widget) && widget->property(fontColorProperty).isValid();
 }
 
 void drawFrame(QPainter *painter, const QRect &rect, const QColor &fill, const QColor &line)
@@ -45,20 +60,68 @@ void FlatStyle::install()
 void FlatStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
-    if (isFlatEdit(widget) || qobject_cast<TFlatComboBox *>(widget)) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-        widget->setPalette(palette);
-    } else if (qobject_cast<TFlatButton *>(widget)) {
+    if (qobject_cast<TFlatButton *>(widget))
         widget->setAttribute(Qt::WA_Hover);
-    } else if (auto *memo = qobject_cast<TFlatMemo *>(widget)) {
-        QPalette palette = memo->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-        // A plain box frame is drawn in the window text role.
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::Button).darker(110));
-        memo->setPalette(palette);
+    if (auto *memo = qobject_cast<TFlatMemo *>(widget))
         memo->setFrameStyle(QFrame::Box | QFrame::Plain);
+    if (hasOwnColours(widget)) {
+        applyColours(widget);
+        widget->installEventFilter(this);
     }
+}
+
+void FlatStyle::unpolish(QWidget *widget)
+{
+    if (hasOwnColours(widget))
+        widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+}
+
+void FlatStyle::applyColours(QWidget *widget)
+{
+    // Only the roles set here are the control's own; the rest it keeps
+    // inheriting. They are worked out again from the inherited palette
+    // whenever that changes, so a palette set at run time reaches them.
+    const QPalette inherited = widget->isWindow() || !widget->parentWidget()
+        ? QApplication::palette(widget)
+        : widget->parentWidget()->palette();
+    QPalette own;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        const auto g = QPalette::ColorGroup(group);
+        if (qobject_cast<TFlatMemo *>(widget)) {
+            own.setColor(g, QPalette::Base, inherited.color(g, QPalette::Window));
+            // A plain box frame is drawn in the window text role.
+            own.setColor(g, QPalette::WindowText, inherited.color(g, QPalette::Button).darker(110));
+        } else if (qobject_cast<QLabel *>(widget)) {
+            const QVariant stored = widget->property(fontColorProperty);
+            own.setColor(g, QPalette::WindowText,
+                         textColor(TColor(stored.toUInt()), inherited, inherited.color(g, QPalette::Window), true));
+        } else {
+            own.setColor(g, QPalette::Base, inherited.color(g, QPalette::Button));
+        }
+    }
+    m_applying = true;
+    widget->setPalette(own);
+    m_applying = false;
+}
+
+bool FlatStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_applying && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && hasOwnColours(widget))
+            applyColours(widget);
+    }
+    return QProxyStyle::eventFilter(watched, event);
+}
+
+int FlatStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                         QStyleHintReturn *returnData) const
+{
+    // TForm opens the menu bar on a lone Alt itself; the menu bar's own
+    // handling, where a style turns it on, would toggle it back.
+    if (hint == SH_MenuBar_AltKeyNavigation)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

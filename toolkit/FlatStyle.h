@@ -8,7 +8,10 @@ namespace Hoverlux {
 // button face, memos framed in the button face on the window colour. Other
 // widgets keep the desktop's style. Drawn by a style rather than a style sheet,
 // which would be parsed for every window and matched against every control at
-// start-up.
+// start-up. The colours it gives a control come from the palette the control
+// inherits and follow it when the desktop's palette changes; so does the
+// explicit text colour of a plain label that carries a "FontColor" property,
+// kept readable on the palette's window colour.
 class FlatStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -21,7 +24,11 @@ public:
     static void install();
 
     void polish(QWidget *widget) override;
+    void unpolish(QWidget *widget) override;
     using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
@@ -31,6 +38,15 @@ public:
                             const QWidget *widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
                          const QWidget *widget = nullptr) const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Sets the control's own colours from the palette it inherits.
+    void applyColours(QWidget *widget);
+
+    bool m_applying = false;
 };
 
 } // namespace Hoverlux

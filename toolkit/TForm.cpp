@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "FlatStyle.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,6 +42,67 @@ void setUpWindowLook()
     Q_UNUSED(done);
 }
 
+// Alt pressed and released with nothing between opens the menu bar of the
+// window it was typed in, as F10 does. Watched for the whole application:
+// the key events go to whichever control has the focus, and one that takes
+// a key in between (Alt+letter) must cancel it.
+class LoneAltWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void install()
+    {
+        static LoneAltWatcher *watcher = [] {
+            auto *created = new LoneAltWatcher(qApp);
+            qApp->installEventFilter(created);
+            return created;
+        }();
+        Q_UNUSED(watcher);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        // A key event travels up from the focus to the window and passes
+        // here at each step; every step gives the same answer.
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Alt)
+                m_altAlone = false;
+            else if (event->type() == QEvent::KeyPress)
+                m_altAlone = !key->isAutoRepeat();
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            // The native window sees it first; the widgets after it.
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (key->key() != Qt::Key_Alt || !m_altAlone || !widget)
+                break;
+            m_altAlone = false;
+            if (auto *form = qobject_cast<TForm *>(widget->window()))
+                QMetaObject::invokeMethod(form, [form] { form->openMenuBar(); }, Qt::QueuedConnection);
+            break;
+        }
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::ApplicationStateChange:
+            m_altAlone = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool m_altAlone = false;
+};
+
 } // namespace
 
 TForm::TForm(QWidget *transientParent)
@@ -48,11 +110,11 @@ TForm::TForm(QWidget *transientParent)
     , m_client(new QWidget(this))
 {
     setUpWindowLook();
+    LoneAltWatcher::install();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
-    if (transientParent)
-        setOpener(transientParent);
-    setBorderIcons(m_borderIcons);
+    m_opener = transientParent;
+    applyWindowFlags();
     Hoverlux::Application::setMainForm(this);
 }
 
@@ -88,7 +150,13 @@ void TForm::applyFixedSize()
 void TForm::setBorderIcons(int icons)
 {
     m_borderIcons = icons;
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    applyWindowFlags();
+}
+
+void TForm::applyWindowFlags()
+{
+    const int icons = m_borderIcons;
+    Qt::WindowFlags flags = (m_opener ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::MSWindowsFixedSizeDialogHint;
     if (icons & biSystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -96,6 +164,8 @@ void TForm::setBorderIcons(int icons)
         flags |= Qt::WindowMinimizeButtonHint;
     if (icons & biMaximize)
         flags |= Qt::WindowMaximizeButtonHint;
+    if (flags == windowFlags())
+        return;
     const bool wasVisible = isVisible();
     setWindowFlags(flags);
     if (wasVisible)
@@ -104,7 +174,10 @@ void TForm::setBorderIcons(int icons)
 
 void TForm::setOpener(QWidget *opener)
 {
+    if (m_opener == opener)
+        return;
     m_opener = opener;
+    applyWindowFlags();
     // A window that has not been shown has no native window yet; creating one
     // here would cost start-up for windows that may never open.
     if (windowHandle())
@@ -183,7 +256,10 @@ void TForm::fitCaptionsToFont()
 void TForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Before the native window is mapped, so that the window manager gets the
+    // transient parent with the window.
     applyOpener();
+    Hoverlux::Application::noteFormInUse(this);
     if (m_centred)
         return;
     m_centred = true;
@@ -195,6 +271,28 @@ void TForm::showEvent(QShowEvent *event)
     }
 }
 
+void TForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    if (isEnabled()) {
+        Hoverlux::Application::noteFormInUse(this);
+        return;
+    }
+    // A click on a window disabled by the dialog protocol: the window
+    // manager gave it the focus, which it cannot use. The window it opened
+    // takes it.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *form = qobject_cast<TForm *>(window);
+        if (form && form != this && form->opener() == this && form->isVisible()) {
+            form->raise();
+            form->activateWindow();
+            return;
+        }
+    }
+}
+
 void TForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
@@ -203,5 +301,23 @@ void TForm::keyPressEvent(QKeyEvent *event)
             Close();
         return;
     }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && openMenuBar()) {
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool TForm::openMenuBar()
+{
+    if (!m_menuBar || !m_menuBar->isVisible() || !isEnabled() || !m_menuBar->isEnabled())
+        return false;
+    for (QAction *action : m_menuBar->actions()) {
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+            m_menuBar->setFocus(Qt::MenuBarFocusReason);
+            m_menuBar->setActiveAction(action);
+            return true;
+        }
+    }
+    return false;
 }

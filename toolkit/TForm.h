@@ -33,21 +33,31 @@ public:
     int borderIcons() const { return m_borderIcons; }
 
     // Keeps the window above its opener without making it a child, which in
-    // Qt would tie its enabled state to the opener's.
+    // Qt would tie its enabled state to the opener's. A window with an opener
+    // is a dialog to the window manager: on X11 Qt names the transient
+    // parent (WM_TRANSIENT_FOR) only for dialogs. Its title-bar buttons stay
+    // those of setBorderIcons.
     void setOpener(QWidget *opener);
     // The window this one was last opened from, when it is one of ours.
     TForm *opener() const { return qobject_cast<TForm *>(m_opener.data()); }
 
     void Close();
 
+    // Opens the first menu of the menu bar, as F10 and a lone Alt do; false
+    // when the window has no usable menu bar.
+    bool openMenuBar();
+
 protected:
     virtual void FormClose(CloseAction &action);
 
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Alt+F4 closes as the close box does; F10 opens the menu bar.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void applyWindowFlags();
     void applyFixedSize();
     void applyOpener();
     void fitCaptionsToFont();

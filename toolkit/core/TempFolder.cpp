@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
@@ -19,11 +20,60 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+const QString &fallbackFolder()
+{
+    static const QString folder = QStringLiteral("/tmp");
+    return folder;
+}
+
+// Why TMPDIR cannot hold the private folder, or an empty string when it can.
+QString unusableBecause(const QString &folder)
+{
+    if (!QDir::isAbsolutePath(folder))
+        return QStringLiteral("it is not a full path");
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return systemError(errno);
+    if (!S_ISDIR(info.st_mode))
+        return systemError(ENOTDIR);
+    if (::access(native.constData(), W_OK | X_OK) != 0)
+        return systemError(errno);
+    return {};
+}
+
 } // namespace
+
+QString systemTempFolder(QString *problem)
+{
+    if (problem)
+        problem->clear();
+    const QString tmpdir = qEnvironmentVariable("TMPDIR");
+    if (tmpdir.isEmpty())
+        return fallbackFolder();
+    const QString reason = unusableBecause(tmpdir);
+    if (reason.isEmpty()) {
+        // Folded the way Qt folds it (links resolved), so that the path
+        // names the same folder however TMPDIR was written.
+        const QString canonical = QDir(tmpdir).canonicalPath();
+        return canonical.isEmpty() ? QDir::cleanPath(tmpdir) : canonical;
+    }
+    if (problem)
+        *problem = QStringLiteral("TMPDIR %1 cannot be used: %2").arg(tmpdir, reason);
+    return fallbackFolder();
+}
 
 QString privateTempFolder()
 {
-    const QString base = QDir::tempPath();
+    QString problem;
+    const QString base = systemTempFolder(&problem);
+    if (!problem.isEmpty()) {
+        // Said once; the program goes on in /tmp.
+        static bool told = false;
+        if (!told)
+            qWarning("%s; using %s instead", qPrintable(problem), qPrintable(base));
+        told = true;
+    }
     const QString path = base + QStringLiteral("/hoverlux-") + QString::number(::getuid());
     const QByteArray native = QFile::encodeName(path);
 

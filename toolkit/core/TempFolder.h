@@ -14,4 +14,11 @@ namespace Hoverlux {
 // open to others, or cannot be created.
 QString privateTempFolder();
 
+// The folder privateTempFolder() goes into: TMPDIR when it names an existing
+// folder by a full path that this user may create files in, else /tmp. Never
+// an empty or relative path, so the private folder never lands at the root
+// or in the working folder. When TMPDIR is set but cannot be used, *problem
+// (if given) says why, naming TMPDIR; it is empty otherwise.
+QString systemTempFolder(QString *problem = nullptr);
+
 } // namespace Hoverlux
