@@ -122,6 +122,7 @@ void showException(const QString &message)
         // use now takes the box.
         QWidget *owner = canOwnBoxes(raisedFrom) ? raisedFrom.data() : currentWindow();
         QMessageBox box(QMessageBox::Critical, title(), message, QMessageBox::Ok);
+        fitTitle(box);
         runOwnedBy(box, owner);
     });
 }

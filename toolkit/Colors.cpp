@@ -8,9 +8,12 @@ namespace Hoverlux {
 
 namespace {
 
-// Text needs at least this against its background; the stored link colours
-// (blue, navy, red) on a light window stay as they are.
-constexpr double minimumContrast = 3.0;
+// An explicit colour that reaches the first ratio against its background is
+// kept: the stored colours (black, the link's blue, navy and red) were chosen
+// for a light window and all reach it there. One that does not is moved until
+// it reaches the second, the usual measure for body text.
+constexpr double keptContrast = 3.0;
+constexpr double wantedContrast = 4.5;
 
 double linear(int channel)
 {
@@ -93,7 +96,7 @@ double contrastRatio(const QColor &first, const QColor &second)
 
 QColor readableOn(const QColor &text, const QColor &background)
 {
-    if (contrastRatio(text, background) >= minimumContrast)
+    if (contrastRatio(text, background) >= keptContrast)
         return text;
     // Towards whichever end stands further from the background; the smallest
     // step that reads keeps as much of the colour as possible.
@@ -102,7 +105,7 @@ QColor readableOn(const QColor &text, const QColor &background)
     double high = 1;
     for (int i = 0; i < 16; ++i) {
         const double amount = (low + high) / 2;
-        if (contrastRatio(mixed(text, end, amount), background) >= minimumContrast)
+        if (contrastRatio(mixed(text, end, amount), background) >= wantedContrast)
             high = amount;
         else
             low = amount;

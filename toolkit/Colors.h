@@ -45,6 +45,8 @@ QColor textColor(TColor color, const QPalette &palette, const QColor &background
 
 } // namespace Hoverlux
 
+// "No colour of its own": the control's default look.
+constexpr TColor clDefault = 0x20000000u;
 constexpr TColor clBlack = Hoverlux::rgbColor(0, 0, 0);
 constexpr TColor clBlue = Hoverlux::rgbColor(0, 0, 255);
 constexpr TColor clRed = Hoverlux::rgbColor(255, 0, 0);

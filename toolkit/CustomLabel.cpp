@@ -173,7 +173,8 @@ void TCustomLabel::paintEvent(QPaintEvent *)
     if (!m_transparent && !m_parentColor)
         painter.fillRect(rect(), Hoverlux::toQColor(m_color, palette()));
     painter.setFont(font());
-    painter.setPen(isEnabled() ? paintedFontColor() : Hoverlux::toQColor(clBtnShadow, palette()));
+    // Disabled, the caption greys out as the other controls of its window do.
+    painter.setPen(isEnabled() ? paintedFontColor() : palette().color(QPalette::Disabled, QPalette::WindowText));
     painter.drawText(rect(), drawTextFlags(), m_caption);
 }
 

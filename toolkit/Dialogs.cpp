@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QWindow>
@@ -35,9 +36,25 @@ int runOwnedBy(QDialog &dialog, QWidget *owner)
     return dialog.exec();
 }
 
+void fitTitle(QMessageBox &box)
+{
+    // A box as narrow as a short text gets its title cut to "H..." by a
+    // window manager that draws several buttons; room for the title and
+    // four buttons keeps it whole.
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int room = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 4 * 24 + 32;
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void showMessage(QWidget *owner, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, Application::title(), text, QMessageBox::Ok);
+    fitTitle(box);
     runOwnedBy(box, owner);
 }
 

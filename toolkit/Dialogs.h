@@ -5,6 +5,7 @@
 
 class QDialog;
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace Hoverlux {
@@ -15,6 +16,9 @@ namespace Hoverlux {
 // dialog, so then the dialog stays parentless and only names it as its
 // transient parent. Returns what exec() returns.
 int runOwnedBy(QDialog &dialog, QWidget *owner);
+
+// Widens a message box enough for its title to show whole in a title bar.
+void fitTitle(QMessageBox &box);
 
 // The plain message box: the text and an OK button, modal, titled with the
 // application's title, belonging to owner's window (Application's current

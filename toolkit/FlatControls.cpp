@@ -159,6 +159,30 @@ void TFlatButton::setGlyph(const QString &resourcePath)
     update();
 }
 
+void TFlatButton::setColorFocused(TColor color)
+{
+    if (m_colorFocused == color)
+        return;
+    m_colorFocused = color;
+    update();
+}
+
+void TFlatButton::setColorDown(TColor color)
+{
+    if (m_colorDown == color)
+        return;
+    m_colorDown = color;
+    update();
+}
+
+void TFlatButton::setColorBorder(TColor color)
+{
+    if (m_colorBorder == color)
+        return;
+    m_colorBorder = color;
+    update();
+}
+
 void TFlatButton::setGlyphAbove(bool above)
 {
     if (m_glyphAbove == above)

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "Colors.h"
+
 #include <functional>
 
 // The flat-look controls: stock Qt controls drawn flat in the button-face
@@ -86,9 +88,22 @@ class TFlatButton : public QPushButton
     Q_DISABLE_COPY_MOVE(TFlatButton)
     Q_PROPERTY(QString Glyph READ Glyph WRITE setGlyph)
     Q_PROPERTY(bool GlyphAbove READ GlyphAbove WRITE setGlyphAbove)
+    Q_PROPERTY(TColor ColorFocused READ ColorFocused WRITE setColorFocused)
+    Q_PROPERTY(TColor ColorDown READ ColorDown WRITE setColorDown)
+    Q_PROPERTY(TColor ColorBorder READ ColorBorder WRITE setColorBorder)
 
 public:
     explicit TFlatButton(QWidget *parent = nullptr);
+
+    // The frame while focused, the face while pressed, the frame otherwise;
+    // clDefault leaves each to the flat look. System colours follow the
+    // palette as it changes.
+    TColor ColorFocused() const { return m_colorFocused; }
+    void setColorFocused(TColor color);
+    TColor ColorDown() const { return m_colorDown; }
+    void setColorDown(TColor color);
+    TColor ColorBorder() const { return m_colorBorder; }
+    void setColorBorder(TColor color);
 
     QString Glyph() const { return m_glyph; }
     void setGlyph(const QString &resourcePath);
@@ -105,6 +120,9 @@ protected:
 private:
     QString m_glyph;
     bool m_glyphAbove = false;
+    TColor m_colorFocused = clDefault;
+    TColor m_colorDown = clDefault;
+    TColor m_colorBorder = clDefault;
 };
 
 // Speed button: a flat button that never takes the focus.

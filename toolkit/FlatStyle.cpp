@@ -32,6 +32,19 @@ bool hasOwnColours(const QWidget *widget)
     return qobject_cast<const QLabel *>(widget) && widget->property(fontColorProperty).isValid();
 }
 
+// The thin frame of the flat look: the palette's mid tone, unless a dark
+// palette makes it vanish against the window.
+QColor frameLine(const QPalette &palette)
+{
+    const QColor mid = palette.color(QPalette::Mid);
+    const QColor window = palette.color(QPalette::Window);
+    if (contrastRatio(mid, window) >= 1.5)
+        return mid;
+    const QColor text = palette.color(QPalette::WindowText);
+    return QColor((window.red() * 3 + text.red() * 2) / 5, (window.green() * 3 + text.green() * 2) / 5,
+                  (window.blue() * 3 + text.blue() * 2) / 5);
+}
+
 void drawFrame(QPainter *painter, const QRect &rect, const QColor &fill, const QColor &line)
 {
     painter->save();
@@ -131,7 +144,7 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
     switch (element) {
     case PE_PanelLineEdit:
         if (isFlatEdit(widget)) {
-            drawFrame(painter, option->rect, palette.color(QPalette::Button), palette.color(QPalette::Mid));
+            drawFrame(painter, option->rect, palette.color(QPalette::Button), frameLine(palette));
             return;
         }
         break;
@@ -140,14 +153,19 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
             return;
         break;
     case PE_PanelButtonCommand:
-        if (qobject_cast<const TFlatButton *>(widget)) {
+        if (const auto *button = qobject_cast<const TFlatButton *>(widget)) {
             const bool down = option->state & (State_Sunken | State_On);
             const bool hovered = (option->state & State_MouseOver) && (option->state & State_Enabled);
             const bool focused = option->state & State_HasFocus;
-            const QColor line = focused ? palette.color(QPalette::Shadow)
+            const auto own = [&palette](TColor color, const QColor &fallback) {
+                return color == clDefault ? fallback : toQColor(color, palette);
+            };
+            const QColor line = focused ? own(button->ColorFocused(), palette.color(QPalette::Shadow))
                 : hovered                ? palette.color(QPalette::Dark)
-                                         : palette.color(QPalette::Mid);
-            drawFrame(painter, option->rect, palette.color(down ? QPalette::Midlight : QPalette::Button), line);
+                                         : own(button->ColorBorder(), frameLine(palette));
+            const QColor face = down ? own(button->ColorDown(), palette.color(QPalette::Midlight))
+                                     : palette.color(QPalette::Button);
+            drawFrame(painter, option->rect, face, line);
             return;
         }
         break;
@@ -205,7 +223,7 @@ void FlatStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
     const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
     painter->save();
     painter->setClipRegion(QRegion(option->rect).subtracted(label));
-    drawFrame(painter, frame, QColor(), option->palette.color(QPalette::Mid));
+    drawFrame(painter, frame, QColor(), frameLine(option->palette));
     painter->restore();
     drawItemText(painter, label, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic, option->palette,
                  option->state & State_Enabled, box->text, QPalette::WindowText);
