@@ -1,0 +1,230 @@
+#!/bin/bash
+# Runs the real Hoverlux executable under Xvfb with a window manager (openbox)
+# and checks what the window manager is told: the exact titles, that every
+# secondary window and message box is transient for the window it came from,
+# the title-bar buttons each window asks for, and that a failed save leaves
+# the program running with its settings.
+set -u
+
+exe=$(readlink -f "$1")
+work=$(mktemp -d)
+failures=0
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+full=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$full" ] && umount "$full" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+
+if ! command -v openbox >/dev/null; then
+    echo "openbox is missing: run tools/install-deps.sh test"
+    exit 1
+fi
+
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+private=$TMPDIR/hoverlux-$(id -u)
+
+for n in $(seq 141 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+export DISPLAY=$display
+unset QT_QPA_PLATFORM
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<REC
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/opened.log"
+REC
+chmod +x "$work/bin/xdg-open"
+
+# The visible window with exactly this title, waiting for it.
+window_named() {
+    local id
+    for _ in $(seq 50); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+gone() {
+    for _ in $(seq 30); do
+        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+net_name() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p'; }
+hex() { printf '0x%x' "$1"; }
+# The functions field of the Motif hints: 0x8 minimise, 0x10 maximise, 0x20 close.
+functions() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.* = \(0x[0-9a-f]*\), \(0x[0-9a-f]*\),.*/\2/p'; }
+has_function() { [ $(($(functions "$1") & $2)) -ne 0 ]; }
+click_at() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
+
+# Title, transient parent and title-bar buttons of a shown window.
+expect_window() {
+    local pattern=$1 opener=$2 close=$3 minimise=$4 id title
+    title=${pattern//\\/}
+    if ! id=$(window_named "$pattern"); then
+        fail "no window titled '$title'"
+        return 1
+    fi
+    check "'$title': the title is exactly the caption" [ "$(net_name "$id")" = "$title" ]
+    if [ "$opener" = none ]; then
+        check "'$title': no transient parent" [ -z "$(transient_for "$id")" ]
+    else
+        check "'$title': transient for its opener" [ "$(transient_for "$id")" = "$(hex "$opener")" ]
+    fi
+    check "'$title': close box $close" [ "$(has_function "$id" 0x20 && echo yes || echo no)" = "$close" ]
+    check "'$title': minimise box $minimise" [ "$(has_function "$id" 0x8 && echo yes || echo no)" = "$minimise" ]
+    check "'$title': no maximise box" [ "$(has_function "$id" 0x10 && echo yes || echo no)" = no ]
+    echo "$id" >"$work/last-id"
+}
+
+alive() { kill -0 "$app_pid" 2>/dev/null; }
+
+env PATH="$work/bin:$PATH" "$exe" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+if ! main=$(window_named 'Hoverlux 1\.2'); then
+    fail "the main window did not appear"
+    cat "$work/app.log"
+    exit 1
+fi
+expect_window 'Hoverlux 1\.2' none yes yes
+check "WM_NAME is the caption too" [ "$(xprop -id "$main" WM_NAME)" = 'WM_NAME(STRING) = "Hoverlux 1.2"' ]
+eval "$(xdotool getwindowgeometry --shell "$main")"
+menu=$((HEIGHT - 266))
+# Places in the client area (left, top of the Parts), below the menu bar.
+at() { echo "$1" $(($2 + menu)); }
+
+# A setting to find again at the end: the image name.
+xdotool windowactivate --sync "$main"
+click_at "$main" $(at 120 25)
+xdotool key ctrl+a
+xdotool type --delay 5 'keptName'
+
+# --- every secondary window, above its opener --------------------------
+click_at "$main" $(at 54 249)
+expect_window 'Image Appeareance' "$main" yes yes
+settings=$(cat "$work/last-id")
+# A click on the disabled main window hands the focus to the dialog.
+click_at "$main" 200 10
+check "a click on the disabled main window leaves the dialog active" [ "$(xdotool getactivewindow)" = "$settings" ]
+click_at "$settings" 170 180
+check "Image Appeareance closes by OK" gone 'Image Appeareance'
+
+xdotool windowactivate --sync "$main"
+xdotool key F10
+sleep 0.3
+xdotool key Right Up Return
+expect_window 'About Hoverlux' "$main" yes no
+about=$(cat "$work/last-id")
+xdotool windowactivate --sync "$about"
+xdotool key Return
+check "Return on the About window's OK closes it" gone 'About Hoverlux'
+
+click_at "$main" $(at 230 249)
+expect_window 'Generate code' "$main" yes no
+generate=$(cat "$work/last-id")
+click_at "$generate" 36 122
+expect_window 'Code' "$generate" no no
+code=$(cat "$work/last-id")
+eval "$(xdotool getwindowgeometry --shell "$code")"
+click_at "$code" $((WIDTH / 2)) $((HEIGHT - 15))
+check "the code window's OK closes it and the Generate dialog" gone 'Generate code'
+
+# --- a message box belongs to its window and closing it ends nothing -----
+click_at "$main" $(at 14 80)
+click_at "$main" $(at 142 249)
+if box=$(window_named 'Hoverlux'); then
+    pass "Choose images first is shown"
+    check "the message box is titled 'Hoverlux'" [ "$(net_name "$box")" = Hoverlux ]
+    check "the message box is transient for the main window" [ "$(transient_for "$box")" = "$(hex "$main")" ]
+    xdotool windowactivate --sync "$box"
+    xdotool key Return
+    check "the message box closes" gone 'Hoverlux'
+    sleep 0.3
+    check "closing the message box leaves the program running" alive
+    check "the main window is active again" [ "$(xdotool getactivewindow)" = "$main" ]
+else
+    fail "no message box for Preview without images"
+fi
+click_at "$main" $(at 14 80)
+
+# --- a failed save -------------------------------------------------------
+# A full disk where a small tmpfs can be mounted; a folder nobody may create
+# files in otherwise.
+target=/proc/hoverlux-session-test.js
+if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+    full=$work/full
+    dd if=/dev/zero of="$full/filler" bs=4k count=64 2>/dev/null
+    target=$full/rollover.js
+fi
+xdotool windowactivate --sync "$main"
+xdotool key F10
+sleep 0.3
+xdotool key Down Return
+if dialog=$(window_named 'Save rollover script'); then
+    check "the save dialog is transient for the main window" [ "$(transient_for "$dialog")" = "$(hex "$main")" ]
+    xdotool windowactivate --sync "$dialog"
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$target"
+    xdotool key Return
+    if box=$(window_named 'Hoverlux'); then
+        pass "the failed save is reported"
+        check "the error box is transient for the main window" [ "$(transient_for "$box")" = "$(hex "$main")" ]
+        xdotool windowactivate --sync "$box"
+        xdotool key Return
+        check "the error box closes" gone 'Hoverlux'
+    else
+        fail "no error box after saving to $target"
+    fi
+    sleep 0.5
+    check "the program lives on after the failed save" alive
+    check "the main window is still shown" [ -n "$(window_named 'Hoverlux 1\.2')" ]
+    # The settings are still there: Preview writes the typed name.
+    click_at "$main" $(at 142 249)
+    for _ in $(seq 50); do [ -s "$work/opened.log" ] && break; sleep 0.1; done
+    check "the main window kept its settings" grep -q 'name="keptName"' "$private/tmphtm.htm"
+else
+    fail "File > Save showed no save dialog"
+fi
+
+if alive; then
+    xdotool windowactivate --sync "$main"
+    xdotool key alt+F4
+    for _ in $(seq 50); do alive || break; sleep 0.1; done
+    check "closing the main window ends the program" bash -c "! kill -0 $app_pid 2>/dev/null"
+    wait "$app_pid"
+    check "with exit code 0" [ $? -eq 0 ]
+    app_pid=""
+fi
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
