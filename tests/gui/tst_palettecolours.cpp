@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -160,6 +161,8 @@ private Q_SLOTS:
             QCOMPARE(own.color(QPalette::Base), window);
             QVERIFY(Hoverlux::contrastRatio(own.color(QPalette::Text), own.color(QPalette::Base)) >= 4.5);
             QCOMPARE(grabbed(memo->viewport()).pixelColor(memo->viewport()->width() - 2, 2), window);
+            QCOMPARE(memo->verticalScrollBar()->palette().color(QPalette::Button),
+                     darkDesktopPalette().color(QPalette::Button));
         }
 
         // Edits and the large buttons sit on the palette's button face.
