@@ -148,12 +148,18 @@ bool TOpenDialog::Execute(QWidget *owner)
     const QString nameFilter = qtFilter(Filter);
     if (dialog->nameFilters() != QStringList(nameFilter))
         dialog->setNameFilter(nameFilter);
+    // Each change of folder adds to the dialog's history; the folder it
+    // shows already is not set again, so repeated use adds nothing.
+    const auto show = [dialog](const QString &folder) {
+        if (dialog->directory().absolutePath() != QDir(folder).absolutePath())
+            dialog->setDirectory(folder);
+    };
     if (!FileName.isEmpty()) {
         const QFileInfo last(FileName);
-        dialog->setDirectory(last.absolutePath());
+        show(last.absolutePath());
         dialog->selectFile(last.fileName());
     } else if (!InitialDir.isEmpty()) {
-        dialog->setDirectory(InitialDir);
+        show(InitialDir);
     }
     if (Hoverlux::runOwnedBy(*dialog, owner) != QDialog::Accepted)
         return false;
