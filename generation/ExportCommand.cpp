@@ -59,7 +59,7 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
                       const QString &scriptPath)
 {
     if (generationRefused(settings)) {
-        showMessage(QString(chooseImagesFirstMessage));
+        showMessage(opener, QString(chooseImagesFirstMessage));
         return;
     }
     // Whatever can be found wrong without a folder is reported before asking.
