@@ -226,5 +226,32 @@ if alive; then
     app_pid=""
 fi
 
+# --- a dark desktop palette, given while the program runs -----------------
+# The palette plugin stands for a dark theme; the program is not changed.
+plugins=${HOVERLUX_TEST_PLUGINS:-}
+if [ -n "$plugins" ] && [ -e "$plugins/generic/libhoverlux_test_palette.so" ]; then
+    env QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=hoverluxpalette:dark-later PATH="$work/bin:$PATH" \
+        "$exe" >"$work/dark.log" 2>&1 &
+    app_pid=$!
+    if main=$(window_named 'Hoverlux 1\.2'); then
+        sleep 2.5
+        eval "$(xdotool getwindowgeometry --shell "$main")"
+        menu=$((HEIGHT - 266))
+        # The primary picture's path label: 8, 53, 281 x 17 in the group box at 5, 0.
+        import -window "$main" -crop 281x17+13+$((menu + 53)) +repage "$work/label.png"
+        brightest=$(convert "$work/label.png" -colorspace Gray -format '%[fx:maxima]' info:)
+        darkest=$(convert "$work/label.png" -colorspace Gray -format '%[fx:minima]' info:)
+        check "dark palette: the path label's text is light ($brightest) on the dark window ($darkest)" \
+            awk -v b="$brightest" -v d="$darkest" 'BEGIN { exit !(b > 0.6 && d < 0.3) }'
+    else
+        fail "dark palette: the main window did not appear"
+    fi
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+else
+    fail "the palette plugin is missing from '$plugins'"
+fi
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
