@@ -234,7 +234,7 @@ void TForm1::Preview()
     // Said before the page opens: the browser's window would cover a box shown
     // after it, leaving this window blocked by a box out of sight.
     if (!preview.failures.isEmpty())
-        Hoverlux::showMessage(Hoverlux::previewFailuresMessage(preview.failures));
+        Hoverlux::showMessage(this, Hoverlux::previewFailuresMessage(preview.failures));
     Hoverlux::desktopOpen(preview.pagePath);
 }
 
