@@ -11,6 +11,7 @@
 #include "FormData.h"
 #include "PictureDrops.h"
 #include "PictureToolTips.h"
+#include "PreviewAddress.h"
 #include "PreviewWriter.h"
 #include "RolloverRules.h"
 #include "SaveCommand.h"
@@ -235,7 +236,7 @@ void TForm1::Preview()
     // after it, leaving this window blocked by a box out of sight.
     if (!preview.failures.isEmpty())
         Hoverlux::showMessage(this, Hoverlux::previewFailuresMessage(preview.failures));
-    Hoverlux::desktopOpen(preview.pagePath);
+    Hoverlux::desktopOpen(Hoverlux::previewAddress(preview.pagePath, preview.files));
 }
 
 void TForm1::Guardar1Click()

@@ -7,6 +7,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-run}
 
 packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-httpserver-dev libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
+# Qt's HTTP server module needs the WebSockets module's CMake files, which its
+# Debian package does not pull in.
+packages="$packages qt6-websockets-dev"
 if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox imagemagick chromium libbenchmark-dev"
     # The installed desktop entry, AppStream data, man page and package are checked too.
