@@ -8,6 +8,11 @@
 //                                       dialog's Save, then presses Get code
 //   browser_fixture export CASE.json    runs File > Export… into the case's
 //                                       folder "exportTo"
+//   browser_fixture serve CASE.json     presses Preview and keeps the program
+//                                       running: every further line on stdin
+//                                       names a CASE.json to set up and
+//                                       preview again; the end of stdin ends
+//                                       the program. One JSON line per preview.
 //
 // CASE.json holds the settings to put into the controls and the pictures to
 // paint; the result goes to stdout as JSON: the names the desktop was asked to
@@ -39,10 +44,12 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +215,45 @@ QJsonObject runExport()
     return {};
 }
 
+void printResult(QJsonObject result, QJsonDocument::JsonFormat format)
+{
+    result.insert(u"opened", QJsonArray::fromStringList(opened));
+    result.insert(u"errors", QJsonArray::fromStringList(errors));
+    QByteArray json = QJsonDocument(result).toJson(format);
+    if (format == QJsonDocument::Compact)
+        json += '\n';
+    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Previews the case, then one more for every line read from stdin, answering
+// the browser all the while; the end of stdin ends the program.
+void servePreviews()
+{
+    printResult(runPreview(), QJsonDocument::Compact);
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, [&pending, &input] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, got);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+            const QString casePath = QString::fromUtf8(pending.first(end));
+            pending.remove(0, end + 1);
+            errors.clear();
+            opened.clear();
+            setUpControls(readCase(casePath));
+            printResult(runPreview(), QJsonDocument::Compact);
+        }
+    });
+    QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -218,9 +264,9 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
     const QStringList commands{QStringLiteral("preview"), QStringLiteral("preview-twice"), QStringLiteral("code"),
-                                QStringLiteral("export")};
+                                QStringLiteral("export"), QStringLiteral("serve")};
     if (arguments.size() != 3 || !commands.contains(command)) {
-        std::fputs("usage: browser_fixture preview|preview-twice|code|export CASE.json\n", stderr);
+        std::fputs("usage: browser_fixture preview|preview-twice|code|export|serve CASE.json\n", stderr);
         return 2;
     }
 
@@ -243,6 +289,11 @@ int main(int argc, char *argv[])
                 : command == u"export"                 ? settings.value(u"exportTo").toString()
                                                        : QString();
             answerModalDialogs(answer);
+            if (command == u"serve") {
+                servePreviews();
+                Windows::destroyWindows();
+                return 0;
+            }
             if (command == u"preview")
                 result = runPreview();
             else if (command == u"preview-twice")
@@ -257,9 +308,6 @@ int main(int argc, char *argv[])
         Windows::destroyWindows();
     }
 
-    result.insert(u"opened", QJsonArray::fromStringList(opened));
-    result.insert(u"errors", QJsonArray::fromStringList(errors));
-    const QByteArray json = QJsonDocument(result).toJson();
-    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    printResult(result, QJsonDocument::Indented);
     return errors.isEmpty() ? 0 : 1;
 }
