@@ -1,0 +1,121 @@
+#!/bin/bash
+# The real executable with a Snap as the desktop's default web browser:
+# Preview asks the desktop to open the page's address on 127.0.0.1, the
+# server there gives the files Preview wrote and nothing else, listens on the
+# loopback address only, and is gone once the program has ended.
+set -u
+
+exe=$(readlink -f "$1")
+work=$(mktemp -d)
+failures=0
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+private=$TMPDIR/hoverlux-$(id -u)
+
+# The desktop: Firefox's Snap is the default browser; its "open" is a recorder.
+export XDG_CONFIG_HOME=$work/xdg/config XDG_CONFIG_DIRS=$work/xdg/etc
+export XDG_DATA_HOME=$work/xdg/data XDG_DATA_DIRS=$work/xdg/share
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$work/bin"
+printf '[Default Applications]\nx-scheme-handler/http=firefox_firefox.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+cat >"$XDG_DATA_HOME/applications/firefox_firefox.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Firefox Web Browser
+Exec=env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop /snap/bin/firefox %u
+X-SnapInstanceName=firefox
+ENTRY
+cat >"$work/bin/xdg-open" <<REC
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/opened.log"
+REC
+chmod +x "$work/bin/xdg-open"
+unset BROWSER
+
+# Listening TCP sockets on a port, as "address:port" in hexadecimal.
+listeners() {
+    local port_hex
+    port_hex=$(printf '%04X' "$1")
+    awk -v port=":$port_hex" '$4 == "0A" && substr($2, length($2) - 4) == port { print $2 }' /proc/net/tcp /proc/net/tcp6
+}
+
+for n in $(seq 400 419); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+export DISPLAY=$display
+unset QT_QPA_PLATFORM
+
+env PATH="$work/bin:$PATH" "$exe" >"$work/app.log" 2>&1 &
+app_pid=$!
+wid=$(xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+menu_height=$((HEIGHT - 266))
+# Preview: 103, 237, 79 x 25 in the client area below the menu bar.
+xdotool mousemove --window "$wid" 142 $((menu_height + 249)) click 1
+for _ in $(seq 50); do [ -s "$work/opened.log" ] && break; sleep 0.1; done
+
+address=$(cat "$work/opened.log" 2>/dev/null)
+if [[ "$address" =~ ^http://127\.0\.0\.1:([0-9]+)/([0-9a-f]{32,})/tmphtm\.htm$ ]]; then
+    pass "Preview asked the desktop to open the served page"
+    port=${BASH_REMATCH[1]}
+    token=${BASH_REMATCH[2]}
+else
+    fail "Preview opened '$address'"
+    cat "$work/app.log"
+    exit 1
+fi
+[ -f "$private/tmphtm.htm" ] && pass "the page is still written to the temporary folder" || fail "no page in $private"
+
+base=http://127.0.0.1:$port/$token
+curl -sS -o "$work/page" -D "$work/page.head" "$address"
+cmp -s "$work/page" "$private/tmphtm.htm" && pass "the page served is the page written" || fail "the page served differs"
+grep -qi '^content-type: text/html' "$work/page.head" && grep -qi '^cache-control: no-store' "$work/page.head" \
+    && pass "the page's content type and no-store" || fail "page headers: $(cat "$work/page.head")"
+curl -sS -o "$work/script" "$base/rlskt.js"
+cmp -s "$work/script" "$private/rlskt.js" && pass "the script copy is served" || fail "the script served differs"
+curl -sS -o "$work/picture" "$base/s1down.gif"
+cmp -s "$work/picture" "$private/s1down.gif" && pass "the sample picture's copy is served" || fail "the picture served differs"
+status=$(curl -s -o /dev/null -w '%{http_code}' --path-as-is "$base/../hoverlux-$(id -u)/tmphtm.htm")
+[ "$status" = 404 ] && pass "a path out of the preview: 404" || fail "a path out of the preview: $status"
+
+sockets=$(listeners "$port")
+[ "$sockets" = "0100007F:$(printf '%04X' "$port")" ] && pass "the one listener is on 127.0.0.1" || fail "listeners: $sockets"
+
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then
+    fail "the program is still running"
+else
+    wait "$app_pid"
+    rc=$?
+    app_pid=""
+    [ "$rc" -eq 0 ] && pass "the program ended with 0" || fail "the program ended with $rc"
+fi
+[ -z "$(listeners "$port")" ] && pass "nothing listens on the port after the end" || fail "still listening: $(listeners "$port")"
+curl -s -o /dev/null "$address"
+[ $? -eq 7 ] && pass "the address is refused after the end" || fail "the address still answers after the end"
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
