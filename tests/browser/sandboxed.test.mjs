@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { chmodSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { connect } from 'node:net';
 import { dirname, join } from 'node:path';
@@ -13,7 +13,7 @@ import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { findChromium } from './lib/chromium.mjs';
 import { modes, namedPictures, prepareCase } from './lib/cases.mjs';
-import { useRollover } from './lib/rollover.mjs';
+import { expectPicture, useRollover } from './lib/rollover.mjs';
 import { browserSession, expectationsOf } from './lib/session.mjs';
 
 const work = process.env.HOVERLUX_BROWSER_WORK;
@@ -157,7 +157,8 @@ for (const c of cases) {
       assert.ok(match, `the desktop was asked to open the served page, not "${address}"`);
       const port = Number(match[1]);
       // Written into the private temporary folder as for any browser.
-      const pageFile = join(testCase.tmp, `hoverlux-${process.getuid()}`, 'tmphtm.htm');
+      const privateFolder = join(testCase.tmp, `hoverlux-${process.getuid()}`);
+      const pageFile = join(privateFolder, 'tmphtm.htm');
       assert.ok(existsSync(pageFile), 'the page is written to the temporary folder');
 
       // The browser truly cannot read the program's files...
@@ -178,8 +179,15 @@ for (const c of cases) {
       writeCase(secondCase, second);
       assert.equal(await program.preview(secondCase), address, 'the second preview is at the same address');
 
-      await session.withPage((page) =>
-        useRollover(page, address, expectationsOf({ ...testCase, settings: second }, { alt: null })));
+      await session.withPage(async (page) => {
+        await useRollover(page, address, expectationsOf({ ...testCase, settings: second }, { alt: null }));
+        // A copy written anew under the same name is what the same tab shows
+        // on reload: the server reads it at each request, the browser keeps
+        // nothing.
+        copyFileSync(testCase.settings.pictures.click.path, join(privateFolder, pictures.up.name));
+        await page.goto(address);
+        await expectPicture(page, page.locator('img'), { ...pictures.up, color: pictures.click.color }, 'after the copy changed');
+      });
       const gone = await fetch(new URL(encodeURIComponent(earlier.name), address));
       assert.equal(gone.status, 404, 'the earlier picture is no longer part of the preview');
 
