@@ -7,24 +7,7 @@ set -u
 exe=$(readlink -f "$1")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 script=$source_dir/resources/rollscript.js
-work=$(mktemp -d)
-failures=0
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-export TMPDIR=$work/tmp
-mkdir -p "$TMPDIR"
-private=$TMPDIR/hoverlux-$(id -u)
+. "$(dirname "$0")/session.sh"
 
 temp_scripts() { find "$private" -maxdepth 1 -name '~fs*.js' 2>/dev/null; }
 
@@ -76,27 +59,9 @@ for signal in TERM INT HUP; do
 done
 
 # --- a real display -------------------------------------------------------
-for n in $(seq 91 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
+start_display 91 140
 
-main_window() { xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1; }
-
-# A recording "open" first on PATH stands for the desktop's browser.
-mkdir -p "$work/bin"
-cat >"$work/bin/xdg-open" <<REC
-#!/bin/sh
-printf '%s\n' "\$*" >>"$work/opened.log"
-REC
-chmod +x "$work/bin/xdg-open"
+record_desktop_open
 
 # The program lives in a folder with capitals and a blank, as installed
 # programs may; the sample pictures must still be found.

@@ -6,29 +6,12 @@
 set -u
 
 exe=$(readlink -f "$1")
-work=$(mktemp -d)
-failures=0
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-export TMPDIR=$work/tmp
-mkdir -p "$TMPDIR"
-private=$TMPDIR/hoverlux-$(id -u)
+. "$(dirname "$0")/session.sh"
 
 # The desktop: Firefox's Snap is the default browser; its "open" is a recorder.
 export XDG_CONFIG_HOME=$work/xdg/config XDG_CONFIG_DIRS=$work/xdg/etc
 export XDG_DATA_HOME=$work/xdg/data XDG_DATA_DIRS=$work/xdg/share
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$work/bin"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
 printf '[Default Applications]\nx-scheme-handler/http=firefox_firefox.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 cat >"$XDG_DATA_HOME/applications/firefox_firefox.desktop" <<ENTRY
 [Desktop Entry]
@@ -37,11 +20,7 @@ Name=Firefox Web Browser
 Exec=env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop /snap/bin/firefox %u
 X-SnapInstanceName=firefox
 ENTRY
-cat >"$work/bin/xdg-open" <<REC
-#!/bin/sh
-printf '%s\n' "\$*" >>"$work/opened.log"
-REC
-chmod +x "$work/bin/xdg-open"
+record_desktop_open
 unset BROWSER
 
 # Listening TCP sockets on a port, as "address:port" in hexadecimal.
@@ -51,21 +30,11 @@ listeners() {
     awk -v port=":$port_hex" '$4 == "0A" && substr($2, length($2) - 4) == port { print $2 }' /proc/net/tcp /proc/net/tcp6
 }
 
-for n in $(seq 400 419); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
+start_display 400 419
 
 env PATH="$work/bin:$PATH" "$exe" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1)
+wid=$(main_window)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 menu_height=$((HEIGHT - 266))
 # Preview: 103, 237, 79 x 25 in the client area below the menu bar.
