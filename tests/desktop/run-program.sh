@@ -9,39 +9,6 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 script=$source_dir/resources/rollscript.js
 . "$(dirname "$0")/session.sh"
 
-temp_scripts() { find "$private" -maxdepth 1 -name '~fs*.js' 2>/dev/null; }
-
-# Starts the program in the background and waits until its script file exists.
-start_app() {
-    "$@" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    for _ in $(seq 100); do
-        [ -n "$(temp_scripts)" ] && return 0
-        sleep 0.1
-    done
-    fail "no temporary script file appeared for: $*"
-    cat "$work/app.log"
-    return 1
-}
-
-# Waits for the program to end and checks its exit code and leftovers.
-expect_clean_end() {
-    local what=$1 rc=0
-    for _ in $(seq 100); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$app_pid" 2>/dev/null; then
-        fail "$what: still running"
-        kill -KILL "$app_pid"
-    fi
-    wait "$app_pid"
-    rc=$?
-    app_pid=""
-    [ "$rc" -eq 0 ] && pass "$what: exit code 0" || fail "$what: exit code $rc"
-    [ -z "$(temp_scripts)" ] && pass "$what: temporary script removed" || fail "$what: left $(temp_scripts)"
-}
-
 # --- start-up and signals, without a display -----------------------------
 for signal in TERM INT HUP; do
     if start_app env QT_QPA_PLATFORM=offscreen "$exe"; then
@@ -72,12 +39,7 @@ cp -r "$(dirname "$exe")/samples" "$(dirname "$exe")/help.html" "$app_dir/"
 
 if start_app env PATH="$work/bin:$PATH" "$app_dir/hoverlux"; then
     wid=$(main_window)
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    menu_height=$((HEIGHT - 266))
-    # Preview: 103, 237, 79 x 25 in the client area below the menu bar.
-    xdotool mousemove --window "$wid" 142 $((menu_height + 249)) click 1
-    for _ in $(seq 50); do [ -s "$work/opened.log" ] && break; sleep 0.1; done
-    opened=$(cat "$work/opened.log" 2>/dev/null)
+    opened=$(press_preview "$wid")
     page=$private/tmphtm.htm
     if [ "$opened" = "$page" ] || [ "$opened" = "file://$page" ]; then
         pass "Preview asked the desktop to open exactly the page it wrote"

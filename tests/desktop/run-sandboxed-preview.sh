@@ -32,16 +32,10 @@ listeners() {
 
 start_display 400 419
 
-env PATH="$work/bin:$PATH" "$exe" >"$work/app.log" 2>&1 &
-app_pid=$!
+start_app env PATH="$work/bin:$PATH" "$exe" || exit 1
 wid=$(main_window)
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-menu_height=$((HEIGHT - 266))
-# Preview: 103, 237, 79 x 25 in the client area below the menu bar.
-xdotool mousemove --window "$wid" 142 $((menu_height + 249)) click 1
-for _ in $(seq 50); do [ -s "$work/opened.log" ] && break; sleep 0.1; done
+address=$(press_preview "$wid")
 
-address=$(cat "$work/opened.log" 2>/dev/null)
 if [[ "$address" =~ ^http://127\.0\.0\.1:([0-9]+)/([0-9a-f]{32,})/tmphtm\.htm$ ]]; then
     pass "Preview asked the desktop to open the served page"
     port=${BASH_REMATCH[1]}
@@ -70,18 +64,7 @@ sockets=$(listeners "$port")
 
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key --clearmodifiers alt+F4
-for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then
-    fail "the program is still running"
-else
-    wait "$app_pid"
-    rc=$?
-    app_pid=""
-    [ "$rc" -eq 0 ] && pass "the program ended with 0" || fail "the program ended with $rc"
-fi
+expect_clean_end "closing the main window"
 [ -z "$(listeners "$port")" ] && pass "nothing listens on the port after the end" || fail "still listening: $(listeners "$port")"
 curl -s -o /dev/null "$address"
 [ $? -eq 7 ] && pass "the address is refused after the end" || fail "the address still answers after the end"

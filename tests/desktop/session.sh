@@ -45,3 +45,46 @@ record_desktop_open() {
     printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened.log"\n' "$work" >"$work/bin/xdg-open"
     chmod +x "$work/bin/xdg-open"
 }
+
+# Presses Preview on the main window WID and prints what the desktop was
+# asked to open.
+press_preview() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    # Preview: 103, 237, 79 x 25 in the client area below the menu bar.
+    xdotool mousemove --window "$1" 142 $((HEIGHT - 266 + 249)) click 1
+    for _ in $(seq 50); do [ -s "$work/opened.log" ] && break; sleep 0.1; done
+    cat "$work/opened.log" 2>/dev/null
+}
+
+temp_scripts() { find "$private" -maxdepth 1 -name '~fs*.js' 2>/dev/null; }
+
+# Starts the program in the background and waits until its script file exists.
+start_app() {
+    "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 100); do
+        [ -n "$(temp_scripts)" ] && return 0
+        sleep 0.1
+    done
+    fail "no temporary script file appeared for: $*"
+    cat "$work/app.log"
+    return 1
+}
+
+# Waits for the program to end and checks its exit code and leftovers.
+expect_clean_end() {
+    local what=$1 rc=0
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        fail "$what: still running"
+        kill -KILL "$app_pid"
+    fi
+    wait "$app_pid"
+    rc=$?
+    app_pid=""
+    [ "$rc" -eq 0 ] && pass "$what: exit code 0" || fail "$what: exit code $rc"
+    [ -z "$(temp_scripts)" ] && pass "$what: temporary script removed" || fail "$what: left $(temp_scripts)"
+}
