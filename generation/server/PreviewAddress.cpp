@@ -10,7 +10,7 @@ namespace Hoverlux {
 
 QStringList previewFileNames(const RolloverSettings &settings)
 {
-    QStringList names{ QString(previewPageFileName), QString(previewScriptFileName) };
+    QStringList names { QString(previewPageFileName), QString(previewScriptFileName) };
     for (const QString &picture : { settings.upPath, settings.downPath, settings.clickPath }) {
         if (picture.isEmpty() || picture == u"None")
             continue;

@@ -7,9 +7,9 @@
 #include <QRandomGenerator>
 
 #include <array>
-#include <optional>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +34,9 @@ public:
     explicit ServedFile(const QString &path)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK))
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
             ::close(m_fd);
             m_fd = -1;
@@ -75,14 +77,12 @@ void answerWithStatus(QHttpServerResponder &responder, StatusCode status)
 {
     if (status == StatusCode::MethodNotAllowed)
         responder.write(QByteArrayLiteral("Method not allowed\n"),
-                        { { "Content-Type", "text/plain; charset=utf-8" },
-                          { "Cache-Control", "no-store" },
-                          { "Allow", "GET, HEAD" } },
-                        status);
+            { { "Content-Type", "text/plain; charset=utf-8" }, { "Cache-Control", "no-store" },
+                { "Allow", "GET, HEAD" } },
+            status);
     else
         responder.write(QByteArrayLiteral("Not found\n"),
-                        { { "Content-Type", "text/plain; charset=utf-8" }, { "Cache-Control", "no-store" } },
-                        status);
+            { { "Content-Type", "text/plain; charset=utf-8" }, { "Cache-Control", "no-store" } }, status);
 }
 
 } // namespace
@@ -90,8 +90,7 @@ void answerWithStatus(QHttpServerResponder &responder, StatusCode status)
 PreviewServer::PreviewServer(QObject *parent)
     : QAbstractHttpServer(parent)
     , m_token(newToken())
-{
-}
+{ }
 
 PreviewServer::~PreviewServer() = default;
 
@@ -191,8 +190,9 @@ bool PreviewServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         return true;
     }
     responder.write(*bytes,
-                    { { "Content-Type", type }, { "Cache-Control", "no-store" }, { "X-Content-Type-Options", "nosniff" } },
-                    StatusCode::Ok);
+        { { "Content-Type", type }, { "Cache-Control", "no-store" },
+            { "X-Content-Type-Options", "nosniff" } },
+        StatusCode::Ok);
     return true;
 }
 

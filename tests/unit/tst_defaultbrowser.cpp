@@ -31,12 +31,13 @@ QByteArray entry(const QByteArray &lines)
 }
 
 // Desktop entries as the packaging systems install them.
-const QByteArray snapEntry = entry(
-    "X-SnapInstanceName=firefox\n"
-    "Exec=env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop /snap/bin/firefox %u");
-const QByteArray flatpakEntry = entry(
-    "Exec=/usr/bin/flatpak run --branch=stable --arch=x86_64 --command=firefox --file-forwarding org.mozilla.firefox @@u %u @@\n"
-    "X-Flatpak=org.mozilla.firefox");
+const QByteArray snapEntry
+    = entry("X-SnapInstanceName=firefox\n"
+            "Exec=env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop "
+            "/snap/bin/firefox %u");
+const QByteArray flatpakEntry = entry("Exec=/usr/bin/flatpak run --branch=stable --arch=x86_64 "
+                                      "--command=firefox --file-forwarding org.mozilla.firefox @@u %u @@\n"
+                                      "X-Flatpak=org.mozilla.firefox");
 const QByteArray ordinaryEntry = entry("Exec=/usr/bin/chromium %U");
 
 const char *sandboxName(BrowserSandbox sandbox)
@@ -92,8 +93,8 @@ void TestDefaultBrowser::init()
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     // As on a desktop with Snaps and Flatpaks installed.
     qputenv("XDG_DATA_DIRS",
-            QFile::encodeName(root + QStringLiteral("/usr/share:") + root + QStringLiteral("/snapd/desktop:") + root
-                              + QStringLiteral("/flatpak/exports/share")));
+        QFile::encodeName(root + QStringLiteral("/usr/share:") + root + QStringLiteral("/snapd/desktop:")
+            + root + QStringLiteral("/flatpak/exports/share")));
     qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
 }
 
@@ -117,12 +118,14 @@ void TestDefaultBrowser::sandboxComesFromTheDesktopEntry_data()
     QTest::addColumn<QByteArray>("entryText");
     QTest::addColumn<BrowserSandbox>("sandbox");
 
-    QTest::newRow("snap, by its instance name") << "snapd/desktop/applications" << snapEntry << BrowserSandbox::Snap;
+    QTest::newRow("snap, by its instance name")
+        << "snapd/desktop/applications" << snapEntry << BrowserSandbox::Snap;
     QTest::newRow("snap, by a program under /snap/bin alone")
         << "usr/share/applications" << entry("Exec=/snap/bin/chromium %U") << BrowserSandbox::Snap;
     QTest::newRow("snap, program quoted")
         << "usr/share/applications" << entry("Exec=\"/snap/bin/firefox\" %u") << BrowserSandbox::Snap;
-    QTest::newRow("flatpak") << "flatpak/exports/share/applications" << flatpakEntry << BrowserSandbox::Flatpak;
+    QTest::newRow("flatpak") << "flatpak/exports/share/applications" << flatpakEntry
+                             << BrowserSandbox::Flatpak;
     QTest::newRow("ordinary") << "usr/share/applications" << ordinaryEntry << BrowserSandbox::None;
     QTest::newRow("ordinary, /snap/bin only in an argument")
         << "usr/share/applications" << entry("Exec=/usr/bin/firefox --profile /snap/bin/x %u")
@@ -139,7 +142,7 @@ void TestDefaultBrowser::sandboxComesFromTheDesktopEntry()
     QFETCH(QByteArray, entryText);
     QFETCH(BrowserSandbox, sandbox);
     setUpFiles({ { QStringLiteral("config/mimeapps.list"), defaults("web-browser.desktop") },
-                 { entryFolder + QStringLiteral("/web-browser.desktop"), entryText } });
+        { entryFolder + QStringLiteral("/web-browser.desktop"), entryText } });
 
     const DefaultBrowser browser = defaultWebBrowser();
     QCOMPARE(browser.desktopId, QStringLiteral("web-browser.desktop"));
@@ -153,10 +156,10 @@ void TestDefaultBrowser::listsAreAskedInXdgOrder_data()
     QTest::addColumn<Files>("files");
     QTest::addColumn<QString>("expected"); // desktop id and sandbox
 
-    const Files installed{ { QStringLiteral("snapd/desktop/applications/firefox_firefox.desktop"), snapEntry },
-                           { QStringLiteral("flatpak/exports/share/applications/org.mozilla.firefox.desktop"),
-                             flatpakEntry },
-                           { QStringLiteral("usr/share/applications/chromium.desktop"), ordinaryEntry } };
+    const Files installed { { QStringLiteral("snapd/desktop/applications/firefox_firefox.desktop"),
+                                snapEntry },
+        { QStringLiteral("flatpak/exports/share/applications/org.mozilla.firefox.desktop"), flatpakEntry },
+        { QStringLiteral("usr/share/applications/chromium.desktop"), ordinaryEntry } };
     const auto with = [&installed](const Files &lists) {
         Files files = installed;
         files.insert(lists);
@@ -165,45 +168,45 @@ void TestDefaultBrowser::listsAreAskedInXdgOrder_data()
 
     QTest::newRow("the user's config before the system's")
         << with({ { QStringLiteral("config/mimeapps.list"), defaults("chromium.desktop") },
-                  { QStringLiteral("etc/xdg/mimeapps.list"), defaults("firefox_firefox.desktop") } })
+               { QStringLiteral("etc/xdg/mimeapps.list"), defaults("firefox_firefox.desktop") } })
         << "chromium.desktop none";
     QTest::newRow("the desktop's own list before the general one")
         << with({ { QStringLiteral("config/mimeapps.list"), defaults("chromium.desktop") },
-                  { QStringLiteral("config/gnome-mimeapps.list"), defaults("firefox_firefox.desktop") } })
+               { QStringLiteral("config/gnome-mimeapps.list"), defaults("firefox_firefox.desktop") } })
         << "firefox_firefox.desktop snap";
     QTest::newRow("config before data")
         << with({ { QStringLiteral("data/applications/mimeapps.list"), defaults("chromium.desktop") },
-                  { QStringLiteral("etc/xdg/mimeapps.list"), defaults("org.mozilla.firefox.desktop") } })
+               { QStringLiteral("etc/xdg/mimeapps.list"), defaults("org.mozilla.firefox.desktop") } })
         << "org.mozilla.firefox.desktop flatpak";
-    QTest::newRow("the system's data folder when nothing else says")
-        << with({ { QStringLiteral("usr/share/applications/mimeapps.list"), defaults("firefox_firefox.desktop") } })
-        << "firefox_firefox.desktop snap";
+    QTest::newRow("the system's data folder when nothing else says") << with(
+        { { QStringLiteral("usr/share/applications/mimeapps.list"), defaults("firefox_firefox.desktop") } })
+                                                                     << "firefox_firefox.desktop snap";
     QTest::newRow("the older defaults.list last")
         << with({ { QStringLiteral("usr/share/applications/defaults.list"), defaults("chromium.desktop") },
-                  { QStringLiteral("snapd/desktop/applications/mimeapps.list"), defaults("firefox_firefox.desktop") } })
+               { QStringLiteral("snapd/desktop/applications/mimeapps.list"),
+                   defaults("firefox_firefox.desktop") } })
         << "firefox_firefox.desktop snap";
-    QTest::newRow("an entry that is not installed is passed over")
-        << with({ { QStringLiteral("config/mimeapps.list"), defaults("gone.desktop;org.mozilla.firefox.desktop;") } })
-        << "org.mozilla.firefox.desktop flatpak";
+    QTest::newRow("an entry that is not installed is passed over") << with(
+        { { QStringLiteral("config/mimeapps.list"), defaults("gone.desktop;org.mozilla.firefox.desktop;") } })
+                                                                   << "org.mozilla.firefox.desktop flatpak";
     QTest::newRow("a list naming only missing entries gives way to the next")
         << with({ { QStringLiteral("config/mimeapps.list"), defaults("gone.desktop") },
-                  { QStringLiteral("etc/xdg/mimeapps.list"), defaults("firefox_firefox.desktop") } })
+               { QStringLiteral("etc/xdg/mimeapps.list"), defaults("firefox_firefox.desktop") } })
         << "firefox_firefox.desktop snap";
-    QTest::newRow("a list without the http handler gives way to the next")
-        << with({ { QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/html=chromium.desktop\n" },
-                  { QStringLiteral("etc/xdg/mimeapps.list"), defaults("firefox_firefox.desktop") } })
-        << "firefox_firefox.desktop snap";
-    QTest::newRow("added associations are no default")
-        << with({ { QStringLiteral("config/mimeapps.list"),
-                    "[Added Associations]\nx-scheme-handler/http=firefox_firefox.desktop;\n" } })
-        << " none";
+    QTest::newRow("a list without the http handler gives way to the next") << with(
+        { { QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/html=chromium.desktop\n" },
+            { QStringLiteral("etc/xdg/mimeapps.list"), defaults("firefox_firefox.desktop") } })
+                                                                           << "firefox_firefox.desktop snap";
+    QTest::newRow("added associations are no default") << with({ { QStringLiteral("config/mimeapps.list"),
+        "[Added Associations]\nx-scheme-handler/http=firefox_firefox.desktop;\n" } })
+                                                       << " none";
     QTest::newRow("an id with a dash names an entry in a subfolder")
         << with({ { QStringLiteral("config/mimeapps.list"), defaults("vendor-browser.desktop") },
-                  { QStringLiteral("usr/share/applications/vendor/browser.desktop"), snapEntry } })
+               { QStringLiteral("usr/share/applications/vendor/browser.desktop"), snapEntry } })
         << "vendor-browser.desktop snap";
     QTest::newRow("the user's entry hides the system's of the same id")
         << with({ { QStringLiteral("config/mimeapps.list"), defaults("chromium.desktop") },
-                  { QStringLiteral("data/applications/chromium.desktop"), snapEntry } })
+               { QStringLiteral("data/applications/chromium.desktop"), snapEntry } })
         << "chromium.desktop snap";
     QTest::newRow("no list anywhere") << installed << " none";
 }
@@ -231,8 +234,8 @@ void TestDefaultBrowser::unreadableListIsPassedOver()
 {
     QFETCH(QString, unreadable);
     setUpFiles({ { unreadable, aFolder },
-                 { QStringLiteral("usr/share/applications/mimeapps.list"), defaults("firefox_firefox.desktop") },
-                 { QStringLiteral("snapd/desktop/applications/firefox_firefox.desktop"), snapEntry } });
+        { QStringLiteral("usr/share/applications/mimeapps.list"), defaults("firefox_firefox.desktop") },
+        { QStringLiteral("snapd/desktop/applications/firefox_firefox.desktop"), snapEntry } });
     QCOMPARE(describe(defaultWebBrowser()), QStringLiteral("firefox_firefox.desktop snap"));
 }
 
@@ -240,11 +243,13 @@ void TestDefaultBrowser::unreadableListIsPassedOver()
 void TestDefaultBrowser::listClosedToTheUserIsPassedOver()
 {
     setUpFiles({ { QStringLiteral("config/mimeapps.list"), defaults("chromium.desktop") },
-                 { QStringLiteral("usr/share/applications/chromium.desktop"), ordinaryEntry },
-                 { QStringLiteral("etc/xdg/mimeapps.list"), defaults("firefox_firefox.desktop") },
-                 { QStringLiteral("snapd/desktop/applications/firefox_firefox.desktop"), snapEntry } });
+        { QStringLiteral("usr/share/applications/chromium.desktop"), ordinaryEntry },
+        { QStringLiteral("etc/xdg/mimeapps.list"), defaults("firefox_firefox.desktop") },
+        { QStringLiteral("snapd/desktop/applications/firefox_firefox.desktop"), snapEntry } });
     QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
-    QVERIFY(::chmod(QFile::encodeName(m_root->filePath(QStringLiteral("config/mimeapps.list"))).constData(), 0) == 0);
+    QVERIFY(
+        ::chmod(QFile::encodeName(m_root->filePath(QStringLiteral("config/mimeapps.list"))).constData(), 0)
+        == 0);
     const std::optional<QString> seen
         = failureAsOrdinaryUser([] { throw Exception(describe(defaultWebBrowser())); });
     if (!seen)

@@ -111,7 +111,8 @@ private:
 const QByteArray gifBytes = QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00;");
 const QByteArray pngBytes = QByteArrayLiteral("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR-png");
 const QByteArray jpegBytes = QByteArrayLiteral("\xff\xd8\xff\xe0\x00\x10JFIF\x00-jpeg");
-const QByteArray pageBytes = QByteArrayLiteral("\xef\xbb\xbf<HTML>\r\n<img src=\"Gr\xc3\xbcne Taste.png\">\r\n");
+const QByteArray pageBytes
+    = QByteArrayLiteral("\xef\xbb\xbf<HTML>\r\n<img src=\"Gr\xc3\xbcne Taste.png\">\r\n");
 const QByteArray scriptBytes = QByteArrayLiteral("function buttonup(name) {}\r\n");
 
 } // namespace
@@ -159,9 +160,9 @@ void TestPreviewServer::init()
 
     m_server = std::make_unique<PreviewServer>();
     QVERIFY(m_server->start());
-    m_server->setPreview(m_folder, { QStringLiteral("tmphtm.htm"), QStringLiteral("rlskt.js"),
-                                     QStringLiteral("off.gif"), QStringLiteral("Grüne Taste.png"),
-                                     QStringLiteral("press.JPG"), QStringLiteral("photo.jpeg") });
+    m_server->setPreview(m_folder,
+        { QStringLiteral("tmphtm.htm"), QStringLiteral("rlskt.js"), QStringLiteral("off.gif"),
+            QStringLiteral("Grüne Taste.png"), QStringLiteral("press.JPG"), QStringLiteral("photo.jpeg") });
 }
 
 void TestPreviewServer::previewFilesAreServedWithTheirBytesAndType_data()
@@ -170,10 +171,12 @@ void TestPreviewServer::previewFilesAreServedWithTheirBytesAndType_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("type");
 
-    QTest::newRow("the page, UTF-8 led by its mark") << "tmphtm.htm" << pageBytes << QByteArray("text/html; charset=utf-8");
+    QTest::newRow("the page, UTF-8 led by its mark")
+        << "tmphtm.htm" << pageBytes << QByteArray("text/html; charset=utf-8");
     QTest::newRow("the script") << "rlskt.js" << scriptBytes << QByteArray("text/javascript; charset=utf-8");
     QTest::newRow("a GIF") << "off.gif" << gifBytes << QByteArray("image/gif");
-    QTest::newRow("a PNG named beyond ASCII, with a blank") << "Grüne Taste.png" << pngBytes << QByteArray("image/png");
+    QTest::newRow("a PNG named beyond ASCII, with a blank")
+        << "Grüne Taste.png" << pngBytes << QByteArray("image/png");
     QTest::newRow("a JPEG, extension in capitals") << "press.JPG" << jpegBytes << QByteArray("image/jpeg");
     QTest::newRow("a JPEG, long extension") << "photo.jpeg" << jpegBytes << QByteArray("image/jpeg");
 }
@@ -220,7 +223,8 @@ void TestPreviewServer::requestsBeyondThePreviewReadNothing_data()
     const auto row = [&tail](const char *name, const QByteArray &requestLine, int status) {
         QTest::newRow(name) << QByteArray(requestLine + tail) << status;
     };
-    row("a wrong token", "GET /00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff/tmphtm.htm", 404);
+    row("a wrong token", "GET /00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff/tmphtm.htm",
+        404);
     row("no token", "GET /tmphtm.htm", 404);
     row("the token with more after it", "GET /{token}0/tmphtm.htm", 404);
     row("the token's folder", "GET /{token}/", 404);
@@ -239,9 +243,9 @@ void TestPreviewServer::requestsBeyondThePreviewReadNothing_data()
     row("PUT of a picture", "PUT /{token}/off.gif", 405);
     row("DELETE of the script", "DELETE /{token}/rlskt.js", 405);
     row("OPTIONS", "OPTIONS /{token}/tmphtm.htm", 405);
-    QTest::newRow("the page asked for under another host name")
-        << QByteArray("GET /{token}/tmphtm.htm HTTP/1.1\r\nHost: rebound.example:{port}\r\nConnection: close\r\n\r\n")
-        << 404;
+    QTest::newRow("the page asked for under another host name") << QByteArray(
+        "GET /{token}/tmphtm.htm HTTP/1.1\r\nHost: rebound.example:{port}\r\nConnection: close\r\n\r\n")
+                                                                << 404;
 }
 
 void TestPreviewServer::requestsBeyondThePreviewReadNothing()
@@ -261,7 +265,8 @@ void TestPreviewServer::requestsBeyondThePreviewReadNothing()
     const Reply got = exchange(m_server->port(), request);
     QVERIFY(got.complete);
     QCOMPARE(got.status, status);
-    QVERIFY2(!got.body.contains("secret") && !got.body.contains("PNG") && !got.body.contains("HTML"), got.body);
+    QVERIFY2(
+        !got.body.contains("secret") && !got.body.contains("PNG") && !got.body.contains("HTML"), got.body);
     QCOMPARE(watch.opened(), QStringList());
 }
 
@@ -276,10 +281,12 @@ void TestPreviewServer::onlyTheCurrentPreviewIsServed()
     QCOMPARE(exchange(port, get(target(QStringLiteral("off.gif")), port)).status, 200);
 
     writeFile(m_folder + QStringLiteral("tmphtm.htm"), "<HTML>second</HTML>\r\n");
-    m_server->setPreview(m_folder, { QStringLiteral("tmphtm.htm"), QStringLiteral("rlskt.js"), QStringLiteral("other.png") });
+    m_server->setPreview(
+        m_folder, { QStringLiteral("tmphtm.htm"), QStringLiteral("rlskt.js"), QStringLiteral("other.png") });
     QCOMPARE(exchange(port, get(target(QStringLiteral("off.gif")), port)).status, 404);
     QCOMPARE(exchange(port, get(target(QStringLiteral("other.png")), port)).body, pngBytes);
-    QCOMPARE(exchange(port, get(target(QStringLiteral("tmphtm.htm")), port)).body, QByteArray("<HTML>second</HTML>\r\n"));
+    QCOMPARE(exchange(port, get(target(QStringLiteral("tmphtm.htm")), port)).body,
+        QByteArray("<HTML>second</HTML>\r\n"));
 
     // A name that could leave the folder is never taken into the list.
     m_server->setPreview(m_folder, { QStringLiteral(".."), QStringLiteral("../secret.txt") });
@@ -298,14 +305,15 @@ void TestPreviewServer::listensOnLoopbackOnly()
         socket.connectToHost(address, m_server->port());
         QDeadlineTimer deadline(5000);
         while (!deadline.hasExpired() && socket.state() != QAbstractSocket::ConnectedState
-               && socket.state() != QAbstractSocket::UnconnectedState)
+            && socket.state() != QAbstractSocket::UnconnectedState)
             QTest::qWait(2);
         return socket.state() == QAbstractSocket::ConnectedState;
     };
     QVERIFY(connects(QHostAddress(QStringLiteral("127.0.0.1"))));
     // Another loopback address, IPv6's, and every address of the machine's
     // interfaces: nothing else answers.
-    QList<QHostAddress> others{ QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QHostAddress::LocalHostIPv6) };
+    QList<QHostAddress> others { QHostAddress(QStringLiteral("127.0.0.2")),
+        QHostAddress(QHostAddress::LocalHostIPv6) };
     for (const QHostAddress &address : QNetworkInterface::allAddresses())
         if (!address.isLoopback() && address.scopeId().isEmpty())
             others << address;
@@ -321,7 +329,8 @@ void TestPreviewServer::everyServerHasItsOwnLongToken()
     const QString token = m_server->address(QString()).path().split(QLatin1Char('/')).value(1);
     const QString otherToken = second.address(QString()).path().split(QLatin1Char('/')).value(1);
     // At least 128 bits as hexadecimal digits.
-    QVERIFY2(token.size() >= 32 && QByteArray::fromHex(token.toLatin1()).toHex() == token.toLatin1(), qPrintable(token));
+    QVERIFY2(token.size() >= 32 && QByteArray::fromHex(token.toLatin1()).toHex() == token.toLatin1(),
+        qPrintable(token));
     QVERIFY(token != otherToken);
 }
 
@@ -331,7 +340,9 @@ void TestPreviewServer::sandboxedBrowserIsGivenTheServedPage_data()
     QTest::addColumn<bool>("served");
 
     QTest::newRow("snap") << QByteArray("X-SnapInstanceName=firefox\nExec=/snap/bin/firefox %u") << true;
-    QTest::newRow("flatpak") << QByteArray("X-Flatpak=org.mozilla.firefox\nExec=/usr/bin/flatpak run org.mozilla.firefox @@u %u @@") << true;
+    QTest::newRow("flatpak") << QByteArray(
+        "X-Flatpak=org.mozilla.firefox\nExec=/usr/bin/flatpak run org.mozilla.firefox @@u %u @@")
+                             << true;
     QTest::newRow("ordinary") << QByteArray("Exec=/usr/bin/chromium %U") << false;
 }
 
@@ -342,16 +353,18 @@ void TestPreviewServer::sandboxedBrowserIsGivenTheServedPage()
     const QString xdg = m_root->filePath(QStringLiteral("xdg"));
     QVERIFY(QDir().mkpath(xdg + QStringLiteral("/config")));
     QVERIFY(QDir().mkpath(xdg + QStringLiteral("/data/applications")));
-    writeFile(xdg + QStringLiteral("/config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/http=browser.desktop\n");
+    writeFile(xdg + QStringLiteral("/config/mimeapps.list"),
+        "[Default Applications]\nx-scheme-handler/http=browser.desktop\n");
     writeFile(xdg + QStringLiteral("/data/applications/browser.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Browser\n" + entryLines + "\n");
+        "[Desktop Entry]\nType=Application\nName=Browser\n" + entryLines + "\n");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg + QStringLiteral("/config")));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(xdg + QStringLiteral("/none")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(xdg + QStringLiteral("/data")));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(xdg + QStringLiteral("/none")));
 
     const QString page = m_folder + QStringLiteral("tmphtm.htm");
-    const QString address = previewAddress(page, QStringList{ QStringLiteral("tmphtm.htm"), QStringLiteral("off.gif") });
+    const QString address
+        = previewAddress(page, QStringList { QStringLiteral("tmphtm.htm"), QStringLiteral("off.gif") });
     if (!served) {
         QCOMPARE(address, page);
         return;
@@ -364,9 +377,11 @@ void TestPreviewServer::sandboxedBrowserIsGivenTheServedPage()
     QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
     const QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     QCOMPARE(exchange(server->port(), get(target, server->port())).body, pageBytes);
-    const QByteArray picture = server->address(QStringLiteral("off.gif")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const QByteArray picture
+        = server->address(QStringLiteral("off.gif")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     QCOMPARE(exchange(server->port(), get(picture, server->port())).body, gifBytes);
-    const QByteArray script = server->address(QStringLiteral("rlskt.js")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const QByteArray script
+        = server->address(QStringLiteral("rlskt.js")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     QCOMPARE(exchange(server->port(), get(script, server->port())).status, 404);
 }
 
@@ -376,7 +391,8 @@ void TestPreviewServer::previewFileNamesSkipPicturesNeverChosen()
     settings.upPath = QStringLiteral("/pictures/off.gif");
     settings.downPath = QStringLiteral("/other/off.gif");
     settings.clickPath = QStringLiteral("None");
-    QCOMPARE(previewFileNames(settings), QStringList({ QStringLiteral("tmphtm.htm"), QStringLiteral("rlskt.js"), QStringLiteral("off.gif") }));
+    QCOMPARE(previewFileNames(settings),
+        QStringList({ QStringLiteral("tmphtm.htm"), QStringLiteral("rlskt.js"), QStringLiteral("off.gif") }));
     settings.clickPath = QStringLiteral("/pictures/press.png");
     QCOMPARE(previewFileNames(settings).last(), QStringLiteral("press.png"));
 }

@@ -62,7 +62,7 @@ QStringList environmentFolders(const char *name, const QStringList &fallback)
 struct XdgFolders
 {
     QStringList config; // XDG_CONFIG_HOME, then XDG_CONFIG_DIRS
-    QStringList data;   // XDG_DATA_HOME, then XDG_DATA_DIRS
+    QStringList data; // XDG_DATA_HOME, then XDG_DATA_DIRS
 };
 
 XdgFolders xdgFolders()
@@ -73,7 +73,7 @@ XdgFolders xdgFolders()
                    << environmentFolders("XDG_CONFIG_DIRS", { QStringLiteral("/etc/xdg") });
     folders.data << environmentFolder("XDG_DATA_HOME", home + QStringLiteral("/.local/share"))
                  << environmentFolders("XDG_DATA_DIRS",
-                                       { QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share") });
+                        { QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share") });
     return folders;
 }
 
@@ -81,7 +81,8 @@ XdgFolders xdgFolders()
 QStringList associationLists(const XdgFolders &folders)
 {
     QStringList desktops;
-    for (const QString &desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString &desktop :
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         desktops << desktop.toLower();
 
     QStringList listFolders = folders.config;
@@ -113,8 +114,8 @@ QString desktopEntryPath(const XdgFolders &folders, const QString &desktopId)
         if (QFileInfo(applications + QLatin1Char('/') + desktopId).isFile()) {
             found = applications + QLatin1Char('/') + desktopId;
         } else if (desktopId.contains(QLatin1Char('-'))) {
-            QDirIterator entries(applications, { QStringLiteral("*.desktop") }, QDir::Files,
-                                 QDirIterator::Subdirectories);
+            QDirIterator entries(
+                applications, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
             while (entries.hasNext() && found.isEmpty()) {
                 const QString path = entries.next();
                 QString id = path.sliced(applications.size() + 1);
@@ -164,7 +165,8 @@ QString execProgram(const QString &exec)
     qsizetype at = 0;
     if (words.value(at) == u"env" || words.value(at) == u"/usr/bin/env") {
         ++at;
-        while (at < words.size() && (words.at(at).contains(QLatin1Char('=')) || words.at(at).startsWith(QLatin1Char('-'))))
+        while (at < words.size()
+            && (words.at(at).contains(QLatin1Char('=')) || words.at(at).startsWith(QLatin1Char('-'))))
             ++at;
     }
     return words.value(at);
@@ -193,7 +195,8 @@ DefaultBrowser defaultWebBrowser()
         const auto defaults = readGroup(list, u"Default Applications");
         if (!defaults)
             continue;
-        for (const QString &id : defaults->value(httpHandlerKey).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        for (const QString &id :
+            defaults->value(httpHandlerKey).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString desktopId = id.trimmed();
             const QString entryPath = desktopEntryPath(folders, desktopId);
             if (browser.desktopId.isEmpty())

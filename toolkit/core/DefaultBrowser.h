@@ -13,8 +13,8 @@ enum class BrowserSandbox { None, Snap, Flatpak };
 
 struct DefaultBrowser
 {
-    QString desktopId;  // as mimeapps.list names it: "firefox_firefox.desktop"
-    QString entryPath;  // the desktop entry found for it; empty when none
+    QString desktopId; // as mimeapps.list names it: "firefox_firefox.desktop"
+    QString entryPath; // the desktop entry found for it; empty when none
     BrowserSandbox sandbox = BrowserSandbox::None;
 
     bool isSandboxed() const { return sandbox != BrowserSandbox::None; }
