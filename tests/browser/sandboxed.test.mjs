@@ -28,10 +28,12 @@ process.env.TMPDIR = browserFolder;
 
 // Chromium in a private mount namespace: a fresh /tmp, and the work folder,
 // where the cases keep their pictures and the program its temporary folder,
-// hidden under an empty one.
+// hidden under an empty one. Root makes one directly; anyone else in a user
+// namespace of their own.
 const wrapper = join(browserFolder, 'sandboxed-chromium');
+const ownUsers = process.getuid() === 0 ? '' : '--map-root-user ';
 writeFileSync(wrapper, `#!/bin/sh
-exec unshare -m -- sh -c 'mount -t tmpfs hidden /tmp && mount -t tmpfs hidden "$0" && exec "$@"' '${work}' '${findChromium()}' "$@"
+exec unshare ${ownUsers}-m -- sh -c 'mount -t tmpfs hidden /tmp && mount -t tmpfs hidden "$0" && exec "$@"' '${work}' '${findChromium()}' "$@"
 `);
 chmodSync(wrapper, 0o755);
 process.env.HOVERLUX_CHROMIUM = wrapper;
