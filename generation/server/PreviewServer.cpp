@@ -34,9 +34,7 @@ public:
     explicit ServedFile(const QString &path)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK))
     {
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
             ::close(m_fd);
             m_fd = -1;
