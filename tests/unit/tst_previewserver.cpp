@@ -129,6 +129,7 @@ private Q_SLOTS:
     void requestsBeyondThePreviewReadNothing_data();
     void requestsBeyondThePreviewReadNothing();
     void onlyTheCurrentPreviewIsServed();
+    void linkInPlaceOfACopyIsNotFollowed();
     void listensOnLoopbackOnly();
     void everyServerHasItsOwnLongToken();
 
@@ -292,6 +293,28 @@ void TestPreviewServer::onlyTheCurrentPreviewIsServed()
     m_server->setPreview(m_folder, { QStringLiteral(".."), QStringLiteral("../secret.txt") });
     QCOMPARE(exchange(port, get(target(QStringLiteral("..")) + "/secret.txt", port)).status, 404);
     QCOMPARE(exchange(port, get(target(QStringLiteral("../secret.txt")), port)).status, 404);
+}
+
+// A copy's name taken by a link or a folder: neither is a preview file.
+void TestPreviewServer::linkInPlaceOfACopyIsNotFollowed()
+{
+    QVERIFY(QFile::remove(m_folder + QStringLiteral("off.gif")));
+    QVERIFY(
+        QFile::link(m_root->filePath(QStringLiteral("secret.txt")), m_folder + QStringLiteral("off.gif")));
+    QVERIFY(QDir().mkdir(m_folder + QStringLiteral("photo.jpeg.d")));
+    m_server->setPreview(m_folder, { QStringLiteral("off.gif"), QStringLiteral("photo.jpeg.d") });
+
+    OpenWatch watch({ m_root->path() });
+    QVERIFY(watch.isValid());
+    watch.opened();
+    const quint16 port = m_server->port();
+    for (const QString &name : { QStringLiteral("off.gif"), QStringLiteral("photo.jpeg.d") }) {
+        const Reply got = exchange(
+            port, get(m_server->address(name).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), port));
+        QCOMPARE(got.status, 404);
+        QVERIFY(!got.body.contains("secret"));
+    }
+    QCOMPARE(watch.opened(), QStringList());
 }
 
 void TestPreviewServer::listensOnLoopbackOnly()
