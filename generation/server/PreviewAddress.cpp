@@ -8,19 +8,6 @@
 
 namespace Hoverlux {
 
-QStringList previewFileNames(const RolloverSettings &settings)
-{
-    QStringList names { QString(previewPageFileName), QString(previewScriptFileName) };
-    for (const QString &picture : { settings.upPath, settings.downPath, settings.clickPath }) {
-        if (picture.isEmpty() || picture == u"None")
-            continue;
-        const QString name = pictureFileName(picture);
-        if (!names.contains(name))
-            names << name;
-    }
-    return names;
-}
-
 PreviewServer *programPreviewServer()
 {
     // A child of the application object, so it closes when the program ends.
@@ -48,11 +35,6 @@ QString previewAddress(const QString &pagePath, const QStringList &fileNames)
     const qsizetype slash = pagePath.lastIndexOf(QLatin1Char('/'));
     server->setPreview(pagePath.first(slash + 1), fileNames);
     return server->address(pagePath.sliced(slash + 1)).toString(QUrl::FullyEncoded);
-}
-
-QString previewAddress(const QString &pagePath, const RolloverSettings &settings)
-{
-    return previewAddress(pagePath, previewFileNames(settings));
 }
 
 } // namespace Hoverlux

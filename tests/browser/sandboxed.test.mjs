@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { connect } from 'node:net';
 import { dirname, join } from 'node:path';
@@ -146,7 +146,7 @@ const cases = [
 ];
 
 for (const c of cases) {
-  test(`sandboxed browser, ${c.title}; a second preview with another picture`, { timeout: 180_000 }, async () => {
+  test(`sandboxed browser, ${c.title}; a second preview with another picture, a third with it changed`, { timeout: 180_000 }, async () => {
     const testCase = prepareCase(c.id, { mode: c.mode, pictureNames: c.pictureNames, imageName: c.imageName });
     testCase.settings.url = linkedUrl;
     testCase.linkedUrl = linkedUrl;
@@ -159,8 +159,7 @@ for (const c of cases) {
       assert.ok(match, `the desktop was asked to open the served page, not "${address}"`);
       const port = Number(match[1]);
       // Written into the private temporary folder as for any browser.
-      const privateFolder = join(testCase.tmp, `hoverlux-${process.getuid()}`);
-      const pageFile = join(privateFolder, 'tmphtm.htm');
+      const pageFile = join(testCase.tmp, `hoverlux-${process.getuid()}`, 'tmphtm.htm');
       assert.ok(existsSync(pageFile), 'the page is written to the temporary folder');
 
       // The browser truly cannot read the program's files...
@@ -183,12 +182,15 @@ for (const c of cases) {
 
       await session.withPage(async (page) => {
         await useRollover(page, address, expectationsOf({ ...testCase, settings: second }, { alt: null }));
-        // A copy written anew under the same name is what the same tab shows
-        // on reload: the server reads it at each request, the browser keeps
-        // nothing.
-        copyFileSync(testCase.settings.pictures.click.path, join(privateFolder, pictures.up.name));
+        // The same picture changed in place and previewed once more: the same
+        // tab shows the new picture, for the copy is made afresh, the server
+        // reads it at each request and the browser keeps nothing.
+        const repainted = { ...pictures, up: { ...pictures.up, color: '#7c3aed' } };
+        const thirdCase = join(testCase.root, 'third.json');
+        writeCase(thirdCase, { ...second, pictures: repainted });
+        assert.equal(await program.preview(thirdCase), address, 'the third preview is at the same address');
         await page.goto(address);
-        await expectPicture(page, page.locator('img'), { ...pictures.up, color: pictures.click.color }, 'after the copy changed');
+        await expectPicture(page, page.locator('img'), repainted.up, 'the picture changed in place');
       });
       const gone = await fetch(new URL(encodeURIComponent(earlier.name), address));
       assert.equal(gone.status, 404, 'the earlier picture is no longer part of the preview');

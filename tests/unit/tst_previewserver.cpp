@@ -135,7 +135,6 @@ private Q_SLOTS:
 
     void sandboxedBrowserIsGivenTheServedPage_data();
     void sandboxedBrowserIsGivenTheServedPage();
-    void previewFileNamesSkipPicturesNeverChosen();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -406,18 +405,6 @@ void TestPreviewServer::sandboxedBrowserIsGivenTheServedPage()
     const QByteArray script
         = server->address(QStringLiteral("rlskt.js")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     QCOMPARE(exchange(server->port(), get(script, server->port())).status, 404);
-}
-
-void TestPreviewServer::previewFileNamesSkipPicturesNeverChosen()
-{
-    RolloverSettings settings;
-    settings.upPath = QStringLiteral("/pictures/off.gif");
-    settings.downPath = QStringLiteral("/other/off.gif");
-    settings.clickPath = QStringLiteral("None");
-    QCOMPARE(previewFileNames(settings),
-        QStringList({ QStringLiteral("tmphtm.htm"), QStringLiteral("rlskt.js"), QStringLiteral("off.gif") }));
-    settings.clickPath = QStringLiteral("/pictures/press.png");
-    QCOMPARE(previewFileNames(settings).last(), QStringLiteral("press.png"));
 }
 
 QTEST_GUILESS_MAIN(TestPreviewServer)
