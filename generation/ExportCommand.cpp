@@ -63,7 +63,7 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
         return;
     }
     // Whatever can be found wrong without a folder is reported before asking.
-    const QList<ExportFile> files = exportFiles(settings, appearance, readRolloverScript(scriptPath));
+    const QList<ExportFile> files = exportFiles(settings, appearance, readRolloverScript(scriptPath, QStringLiteral("exported")));
 
     QString page;
     {

@@ -3,6 +3,7 @@
 #include "BrowserText.h"
 #include "Exception.h"
 #include "FolderTransaction.h"
+#include "SafeFile.h"
 #include "ScriptWriter.h"
 
 #include <QDir>
@@ -11,10 +12,7 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Hoverlux {
 
@@ -27,14 +25,11 @@ QString shown(const QString &path)
 
 void checkReadable(const QString &path)
 {
-    int failure = 0;
-    const int fd = openRegularFile(path, &failure);
-    if (fd >= 0) {
-        ::close(fd);
-        return;
+    try {
+        SafeFile::openRegular(path);
+    } catch (const FileError &error) {
+        throw Exception(QStringLiteral("Cannot read the picture %1: %2").arg(shown(path), error.reason()));
     }
-    throw Exception(QStringLiteral("Cannot read the picture %1: %2")
-                        .arg(shown(path), QString::fromLocal8Bit(std::strerror(failure))));
 }
 
 bool sameFile(const QString &a, const QString &b)

@@ -1,6 +1,7 @@
 #include "FolderTransaction.h"
 
 #include "Exception.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,54 +17,13 @@ namespace Hoverlux {
 
 namespace {
 
-QString reasonOf(int errorCode)
-{
-    return QString::fromLocal8Bit(std::strerror(errorCode));
-}
-
-[[noreturn]] void throwFailure(const char *verb, const QString &path, int errorCode)
+[[noreturn]] void throwFailure(const char *verb, const FileError &error)
 {
     throw Exception(QStringLiteral("Cannot %1 %2: %3")
-                        .arg(QLatin1String(verb), QDir::toNativeSeparators(path), reasonOf(errorCode)));
-}
-
-// 0 on success, else the errno of the failure.
-int writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= written;
-    }
-    return 0;
-}
-
-bool unsupported(int errorCode)
-{
-    return errorCode == EINVAL || errorCode == ENOSYS || errorCode == EOPNOTSUPP;
+                        .arg(QLatin1String(verb), QDir::toNativeSeparators(error.path()), error.reason()));
 }
 
 } // namespace
-
-int openRegularFile(const QString &path, int *failure)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *failure = errno;
-        return -1;
-    }
-    struct stat info {};
-    *failure = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : !S_ISREG(info.st_mode) ? EINVAL : 0;
-    if (*failure == 0)
-        return fd;
-    ::close(fd);
-    return -1;
-}
 
 FolderTransaction::FolderTransaction(QString folder)
     : m_folder(std::move(folder))
@@ -84,114 +43,94 @@ QString FolderTransaction::pathOf(const QString &name) const
     return m_folder + QLatin1Char('/') + name;
 }
 
-int FolderTransaction::stage(const QString &name)
+void FolderTransaction::stage(const QString &name,
+                              const std::function<void(const FileHandle &, const QString &)> &fill)
 {
-    const QByteArray target = QFile::encodeName(pathOf(name));
+    const QString target = pathOf(name);
     // Short and hidden whatever the name, so that it neither runs past the
     // longest name the folder allows nor shows up as one of the results.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temporaryName = QStringLiteral(".hoverlux-%1.part")
-                                          .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        const QByteArray temporary = QFile::encodeName(pathOf(temporaryName));
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_entries.append(Entry{name, temporary, target, State::Staged});
-            return fd;
+        const QString temporary = pathOf(QStringLiteral(".hoverlux-%1.part")
+                                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        FileHandle file;
+        try {
+            file = SafeFile::createExclusive(temporary, 0666);
+        } catch (const FileError &error) {
+            if (error.errorCode() == EEXIST)
+                continue;
+            throw FileError(target, error.errorCode());
         }
-        if (errno != EEXIST)
-            throwFailure("write", pathOf(name), errno);
+        m_entries.append(Entry{name, temporary, State::Staged});
+        try {
+            fill(file, target);
+            if (const int failure = file.close(); failure != 0)
+                throw FileError(target, failure);
+        } catch (...) {
+            file.close();
+            ::unlink(QFile::encodeName(temporary).constData());
+            m_entries.removeLast();
+            throw;
+        }
+        return;
     }
-    throwFailure("write", pathOf(name), EEXIST);
-}
-
-void FolderTransaction::abandon(int fd, const QString &name, int failure)
-{
-    ::close(fd);
-    ::unlink(m_entries.constLast().temporary.constData());
-    m_entries.removeLast();
-    throwFailure("write", pathOf(name), failure);
+    throw FileError(target, EEXIST);
 }
 
 void FolderTransaction::addFile(const QString &name, const QByteArray &content)
 {
-    const int fd = stage(name);
-    int failure = writeAll(fd, content.constData(), content.size());
-    if (failure != 0)
-        abandon(fd, name, failure);
-    if (::close(fd) != 0 && errno != EINTR) {
-        failure = errno;
-        ::unlink(m_entries.constLast().temporary.constData());
-        m_entries.removeLast();
-        throwFailure("write", pathOf(name), failure);
+    try {
+        stage(name, [&](const FileHandle &file, const QString &path) {
+            SafeFile::writeAll(file, path, content.constData(), content.size());
+        });
+    } catch (const FileError &error) {
+        throwFailure("write", error);
     }
 }
 
 void FolderTransaction::addCopy(const QString &name, const QString &sourcePath)
 {
-    int openFailure = 0;
-    const int in = openRegularFile(sourcePath, &openFailure);
-    if (in < 0)
-        throwFailure("read", sourcePath, openFailure);
-
-    int out = -1;
     try {
-        out = stage(name);
-    } catch (...) {
-        ::close(in);
-        throw;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int failure = errno;
-            ::close(in);
-            ::close(out);
-            ::unlink(m_entries.constLast().temporary.constData());
-            m_entries.removeLast();
-            throwFailure("read", sourcePath, failure);
-        }
-        if (const int failure = writeAll(out, buffer, got); failure != 0) {
-            ::close(in);
-            abandon(out, name, failure);
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0 && errno != EINTR) {
-        const int failure = errno;
-        ::unlink(m_entries.constLast().temporary.constData());
-        m_entries.removeLast();
-        throwFailure("write", pathOf(name), failure);
+        const FileHandle source = SafeFile::openRegular(sourcePath);
+        stage(name, [&](const FileHandle &file, const QString &path) {
+            SafeFile::copyContent(source, sourcePath, file, path);
+        });
+    } catch (const FileError &error) {
+        throwFailure(error.path() == sourcePath ? "read" : "write", error);
     }
 }
 
 void FolderTransaction::moveIntoPlace(Entry &entry)
 {
+    const QString target = pathOf(entry.name);
+    const QByteArray nativeTarget = QFile::encodeName(target);
     struct stat existing {};
-    const bool exists = ::lstat(entry.target.constData(), &existing) == 0;
+    const bool exists = ::lstat(nativeTarget.constData(), &existing) == 0;
     if (!exists && errno != ENOENT)
-        throwFailure("write", pathOf(entry.name), errno);
-    // A folder under the name is not ours to replace, nor to move aside.
-    if (exists && S_ISDIR(existing.st_mode))
-        throwFailure("write", pathOf(entry.name), EISDIR);
-    // Swapped, an earlier file waits under the temporary name until the whole
-    // set is in place, and can be put back after a later failure.
-    const unsigned flags = exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, entry.temporary.constData(), AT_FDCWD, entry.target.constData(), flags) == 0) {
-        entry.state = exists ? State::Exchanged : State::Created;
+        throw FileError(target, errno);
+    if (!exists) {
+        // Something that took the name since is not ours to remove on a roll-back.
+        if (!SafeFile::renameWithoutReplace(entry.temporary, target))
+            throw FileError(target, EEXIST);
+        entry.state = State::Created;
         return;
     }
-    if (!unsupported(errno))
-        throwFailure("write", pathOf(entry.name), errno);
-    // A file system without those renames: a plain one still never leaves
-    // half a file under the name.
-    if (::rename(entry.temporary.constData(), entry.target.constData()) != 0)
-        throwFailure("write", pathOf(entry.name), errno);
-    entry.state = exists ? State::Replaced : State::Created;
+    // A folder under the name is not ours to replace, nor to move aside.
+    if (S_ISDIR(existing.st_mode))
+        throw FileError(target, EISDIR);
+    // Swapped, an earlier file waits under the temporary name until the whole
+    // set is in place, and can be put back after a later failure.
+    const QByteArray nativeTemporary = QFile::encodeName(entry.temporary);
+    if (::renameat2(AT_FDCWD, nativeTemporary.constData(), AT_FDCWD, nativeTarget.constData(), RENAME_EXCHANGE) == 0) {
+        entry.state = State::Exchanged;
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw FileError(target, errno);
+    // A file system without the swap: a plain rename still never leaves half
+    // a file under the name.
+    if (::rename(nativeTemporary.constData(), nativeTarget.constData()) != 0)
+        throw FileError(target, errno);
+    entry.state = State::Replaced;
 }
 
 void FolderTransaction::commit()
@@ -199,6 +138,9 @@ void FolderTransaction::commit()
     try {
         for (Entry &entry : m_entries)
             moveIntoPlace(entry);
+    } catch (const FileError &error) {
+        rollBack();
+        throwFailure("write", error);
     } catch (...) {
         rollBack();
         throw;
@@ -206,25 +148,26 @@ void FolderTransaction::commit()
     m_committed = true;
     for (const Entry &entry : std::as_const(m_entries)) {
         if (entry.state == State::Exchanged)
-            ::unlink(entry.temporary.constData());
+            ::unlink(QFile::encodeName(entry.temporary).constData());
     }
 }
 
 void FolderTransaction::rollBack() noexcept
 {
     for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        const QByteArray temporary = QFile::encodeName(entry->temporary);
         switch (entry->state) {
         case State::Staged:
-            ::unlink(entry->temporary.constData());
+            ::unlink(temporary.constData());
             break;
         case State::Created:
-            ::unlink(entry->target.constData());
+            ::unlink(QFile::encodeName(pathOf(entry->name)).constData());
             break;
         case State::Exchanged:
-            if (::renameat2(AT_FDCWD, entry->temporary.constData(), AT_FDCWD, entry->target.constData(),
+            if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, QFile::encodeName(pathOf(entry->name)).constData(),
                             RENAME_EXCHANGE)
                 == 0)
-                ::unlink(entry->temporary.constData());
+                ::unlink(temporary.constData());
             break;
         case State::Replaced:
             // The earlier file is gone; the new one is whole.

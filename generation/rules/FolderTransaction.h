@@ -4,12 +4,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace Hoverlux {
 
-// Opens a regular file for reading, without blocking on a pipe under its
-// name: its descriptor, or -1 with the errno of the failure in *failure
-// (EISDIR for a folder, EINVAL for anything else that is not a file).
-int openRegularFile(const QString &path, int *failure);
+class FileHandle;
 
 // Writes a set of files into one folder, all or nothing. Each file is written
 // whole under a hidden temporary name beside its place; only when every one is
@@ -43,14 +42,13 @@ private:
     struct Entry
     {
         QString name;
-        QByteArray temporary;
-        QByteArray target;
+        QString temporary;
         State state = State::Staged;
     };
 
-    // A new, exclusively created temporary file for name; returns its descriptor.
-    int stage(const QString &name);
-    void abandon(int fd, const QString &name, int failure);
+    // Writes name's file under a new temporary name by fill(file, path of
+    // name); throws SafeFile's FileError, leaving nothing staged, on failure.
+    void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill);
     void moveIntoPlace(Entry &entry);
     void rollBack() noexcept;
 

@@ -12,23 +12,6 @@ namespace Hoverlux {
 
 namespace {
 
-QByteArray readScript(const QString &scriptPath)
-{
-    // The stored script reports an empty name once its temporary file is gone.
-    if (scriptPath.isEmpty())
-        throw Exception(QStringLiteral("The rollover script cannot be saved: its temporary file is missing"));
-    if (!QFile::exists(scriptPath)) {
-        throw Exception(QStringLiteral("The rollover script cannot be saved: its temporary file %1 is missing")
-                            .arg(QDir::toNativeSeparators(scriptPath)));
-    }
-    try {
-        return SafeFile::readAll(scriptPath);
-    } catch (const FileError &error) {
-        throw Exception(QStringLiteral("Cannot read the rollover script %1: %2")
-                            .arg(QDir::toNativeSeparators(scriptPath), error.reason()));
-    }
-}
-
 // A link the user saves onto keeps pointing at the file it named: the file it
 // leads to is the one replaced.
 QString linkedFile(const QString &fileName)
@@ -50,9 +33,21 @@ QString linkedFile(const QString &fileName)
 
 } // namespace
 
-QByteArray readRolloverScript(const QString &scriptPath)
+QByteArray readRolloverScript(const QString &scriptPath, const QString &action)
 {
-    return readScript(scriptPath);
+    // The stored script reports an empty name once its temporary file is gone.
+    if (scriptPath.isEmpty())
+        throw Exception(QStringLiteral("The rollover script cannot be %1: its temporary file is missing").arg(action));
+    if (!QFile::exists(scriptPath)) {
+        throw Exception(QStringLiteral("The rollover script cannot be %1: its temporary file %2 is missing")
+                            .arg(action, QDir::toNativeSeparators(scriptPath)));
+    }
+    try {
+        return SafeFile::readAll(scriptPath);
+    } catch (const FileError &error) {
+        throw Exception(QStringLiteral("Cannot read the rollover script %1: %2")
+                            .arg(QDir::toNativeSeparators(scriptPath), error.reason()));
+    }
 }
 
 QByteArray savedScriptContent(const QByteArray &script, const RolloverSettings &settings)
@@ -64,7 +59,7 @@ void writeSavedScript(const RolloverSettings &settings, const QString &scriptPat
 {
     if (generationRefused(settings))
         throw Exception(QString(chooseImagesFirstMessage));
-    const QByteArray content = savedScriptContent(readScript(scriptPath), settings);
+    const QByteArray content = savedScriptContent(readRolloverScript(scriptPath, QStringLiteral("saved")), settings);
 
     try {
         SafeFile::replace(linkedFile(fileName), content, SafeFile::Sync::ToDisk, 0666);

@@ -8,8 +8,10 @@
 namespace Hoverlux {
 
 // The rollover script's bytes from its temporary file at scriptPath. Throws
-// Hoverlux::Exception when the file is missing or cannot be read.
-QByteArray readRolloverScript(const QString &scriptPath);
+// Hoverlux::Exception when the file cannot be read, and when it is missing
+// with "The rollover script cannot be <action>: …", action saying what the
+// caller was doing ("saved", "exported").
+QByteArray readRolloverScript(const QString &scriptPath, const QString &action);
 
 // What the saved script file holds: the rollover script's bytes, CR LF, then
 // the image-object block as the preview page writes it, every line ending in

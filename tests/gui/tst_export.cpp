@@ -354,6 +354,20 @@ private Q_SLOTS:
         QVERIFY(entries(m_folder->path()).isEmpty());
     }
 
+    void missingScriptIsReportedAsAnExportFailure()
+    {
+        const QString scriptFile = Form1->scriptFileName();
+        QVERIFY(QFile::remove(scriptFile));
+
+        ModalDriver driver;
+        runExport(driver);
+        QCOMPARE(driver.seen(), QStringList());
+        // The stored script reports no name once its file is gone.
+        QCOMPARE(takeErrors(), QStringList{u"The rollover script cannot be exported: its temporary file is missing"_s});
+        QVERIFY(entries(m_folder->path()).isEmpty());
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
     void onePictureChosenTwiceIsCopiedOnce()
     {
         Form1->ui->buttondown->setFileName(picture(u"off.png"_s));

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,4 +137,22 @@ inline std::unique_ptr<QTemporaryDir> reachableFixtureFolder()
     if (::geteuid() == 0)
         return std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/hoverlux-test-XXXXXX"));
     return std::make_unique<QTemporaryDir>();
+}
+
+inline QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// A new temporary folder inside base, such as another file system's; null
+// when this machine has no folder base.
+inline std::unique_ptr<QTemporaryDir> temporaryFolderIn(const QString &base)
+{
+    if (!QFileInfo(base).isDir())
+        return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/hoverlux-test-XXXXXX"));
+    return folder->isValid() ? std::move(folder) : nullptr;
 }

@@ -4,6 +4,7 @@
 #include "ExportWriter.h"
 #include "FolderTransaction.h"
 
+#include "PipeRescue.h"
 #include "WriterFixtures.h"
 
 #include <QtTest>
@@ -197,6 +198,78 @@ private Q_SLOTS:
         const QString message = failureMessage([&] { transaction.addCopy(u"x.gif"_s, path(u"missing.gif"_s)); });
         QCOMPARE(message, u"Cannot read %1: %2"_s.arg(path(u"missing.gif"_s), systemText(ENOENT)));
         QVERIFY(entries(path(u"out"_s)).isEmpty());
+    }
+
+    void sourceThatIsNoFileIsRefusedWithoutATrace_data()
+    {
+        QTest::addColumn<QString>("source"); // empty: a named pipe in the test's folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe, never waited on") << QString() << u"Is a named pipe (FIFO), not a regular file"_s;
+        QTest::newRow("device") << u"/dev/null"_s << u"Is a device, not a regular file"_s;
+        QTest::newRow("folder") << u"folder"_s << systemText(EISDIR);
+    }
+
+    void sourceThatIsNoFileIsRefusedWithoutATrace()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, reason);
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        std::unique_ptr<PipeRescue> pipe;
+        if (source.isEmpty()) {
+            source = path(u"pipe.gif"_s);
+            pipe = std::make_unique<PipeRescue>(source);
+            QVERIFY(pipe->made());
+        } else if (source == u"folder") {
+            source = path(u"folder.gif"_s);
+            QVERIFY(QDir().mkpath(source));
+        }
+
+        FolderTransaction transaction(path(u"out"_s));
+        const QString message = failureMessage([&] { transaction.addCopy(u"x.gif"_s, source); });
+        QCOMPARE(message, u"Cannot read %1: %2"_s.arg(source, reason));
+        if (pipe)
+            QVERIFY2(!pipe->rescued(), "the pipe was opened and waited on");
+        transaction.commit();
+        QVERIFY(entries(path(u"out"_s)).isEmpty());
+    }
+
+    void copiesReachEveryByte_data()
+    {
+        QTest::addColumn<QString>("source"); // empty: a new file of `size` random bytes in `folder`
+        QTest::addColumn<QString>("folder"); // empty: the test's folder
+        QTest::addColumn<int>("size");
+        QTest::newRow("same file system") << QString() << QString() << 3 * 1024 * 1024 + 17;
+        QTest::newRow("empty file") << QString() << QString() << 0;
+        QTest::newRow("from another file system") << QString() << u"/dev/shm"_s << 200 * 1024 + 3;
+        // Empty by its size; its bytes come from reading alone.
+        QTest::newRow("pseudo file of the kernel") << u"/proc/version"_s << QString() << 0;
+    }
+
+    void copiesReachEveryByte()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, folder);
+        QFETCH(int, size);
+
+        std::unique_ptr<QTemporaryDir> elsewhere;
+        if (source.isEmpty()) {
+            if (!folder.isEmpty() && !(elsewhere = temporaryFolderIn(folder)))
+                QSKIP("No such folder here");
+            source = (elsewhere ? elsewhere->path() : m_root->path()) + u"/picture.gif"_s;
+            writeFile(source, randomBytes(size));
+        }
+        const QByteArray expected = readAll(source);
+        QVERIFY(!expected.isEmpty() || size == 0);
+
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        writeFile(path(u"out/old.gif"_s), "OLD");
+        FolderTransaction transaction(path(u"out"_s));
+        transaction.addCopy(u"new.gif"_s, source);
+        transaction.addCopy(u"old.gif"_s, source);
+        transaction.commit();
+        QCOMPARE(readAll(path(u"out/new.gif"_s)), expected);
+        QCOMPARE(readAll(path(u"out/old.gif"_s)), expected);
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"new.gif"_s, u"old.gif"_s}));
     }
 
     void missingFolderIsReportedWithTheFile()

@@ -39,14 +39,6 @@ struct stat statOf(const QString &path)
     return info;
 }
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
-
 } // namespace
 
 // What lies under a name before the operation: each row of the tables below
@@ -74,6 +66,9 @@ private Q_SLOTS:
     void copyWithoutOverwriteLeavesWhatHoldsTheName_data();
     void copyWithoutOverwriteLeavesWhatHoldsTheName();
 
+    void renameWithoutReplaceLeavesWhatHoldsTheName_data();
+    void renameWithoutReplaceLeavesWhatHoldsTheName();
+
     void replaceIfDifferentKeepsOnlyAnIdenticalCopy_data();
     void replaceIfDifferentKeepsOnlyAnIdenticalCopy();
 
@@ -95,6 +90,10 @@ private Q_SLOTS:
 private:
     // Puts the holder under m_target; a file there holds "EARLIER".
     void plant(Holder holder);
+    // A row for each holder, for operations that only take a free name.
+    static void holderRows();
+    // The planted holder is as it was, and nothing was made where a link leads.
+    void checkPlantedUntouched(Holder holder);
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_folder; // where the operations write
@@ -140,6 +139,18 @@ void TestSafeFile::plant(Holder holder)
         QVERIFY(m_pipe->made());
         break;
     }
+}
+
+void TestSafeFile::checkPlantedUntouched(Holder holder)
+{
+    if (holder == Holder::File)
+        QCOMPARE(readAll(m_target), "EARLIER");
+    if (holder == Holder::LinkToFile)
+        QCOMPARE(readAll(m_victim), "VICTIM");
+    if (holder == Holder::DanglingLink)
+        QVERIFY(!QFile::exists(m_victim));
+    if (m_pipe)
+        QVERIFY2(!m_pipe->rescued(), "the pipe was opened and waited on");
 }
 
 void TestSafeFile::openRegularTakesOnlyRegularFiles_data()
@@ -205,12 +216,7 @@ void TestSafeFile::openRegularTakesOnlyRegularFiles()
 
 void TestSafeFile::createExclusiveNeverTakesAnExistingName_data()
 {
-    QTest::addColumn<Holder>("holder");
-    QTest::newRow("free name") << Holder::Nothing;
-    QTest::newRow("existing file") << Holder::File;
-    QTest::newRow("link to a file") << Holder::LinkToFile;
-    QTest::newRow("dangling link") << Holder::DanglingLink;
-    QTest::newRow("folder") << Holder::Folder;
+    holderRows();
 }
 
 void TestSafeFile::createExclusiveNeverTakesAnExistingName()
@@ -232,12 +238,7 @@ void TestSafeFile::createExclusiveNeverTakesAnExistingName()
     QVERIFY(error);
     QCOMPARE(error->errorCode(), EEXIST);
     QCOMPARE(error->path(), m_target);
-    if (holder == Holder::File)
-        QCOMPARE(readAll(m_target), "EARLIER");
-    if (holder == Holder::LinkToFile)
-        QCOMPARE(readAll(m_victim), "VICTIM");
-    if (holder == Holder::DanglingLink)
-        QVERIFY(!QFile::exists(m_victim));
+    checkPlantedUntouched(holder);
 }
 
 void TestSafeFile::replacePutsANewFileUnderTheName_data()
@@ -295,15 +296,20 @@ void TestSafeFile::replaceGivesNewFilesTheirModeAndKeepsOldPermissions()
     QCOMPARE(readAll(m_target), "SECOND");
 }
 
-void TestSafeFile::copyWithoutOverwriteLeavesWhatHoldsTheName_data()
+void TestSafeFile::holderRows()
 {
     QTest::addColumn<Holder>("holder");
-    QTest::newRow("free name: copied") << Holder::Nothing;
+    QTest::newRow("free name") << Holder::Nothing;
     QTest::newRow("existing file") << Holder::File;
     QTest::newRow("link to a file") << Holder::LinkToFile;
     QTest::newRow("dangling link") << Holder::DanglingLink;
     QTest::newRow("named pipe") << Holder::Pipe;
     QTest::newRow("folder") << Holder::Folder;
+}
+
+void TestSafeFile::copyWithoutOverwriteLeavesWhatHoldsTheName_data()
+{
+    holderRows();
 }
 
 void TestSafeFile::copyWithoutOverwriteLeavesWhatHoldsTheName()
@@ -321,15 +327,45 @@ void TestSafeFile::copyWithoutOverwriteLeavesWhatHoldsTheName()
         QCOMPARE(statOf(m_target).st_ino, before.st_ino);
         QCOMPARE(statOf(m_target).st_mode, before.st_mode);
     }
-    if (holder == Holder::File)
-        QCOMPARE(readAll(m_target), "EARLIER");
-    if (holder == Holder::LinkToFile)
-        QCOMPARE(readAll(m_victim), "VICTIM");
-    if (holder == Holder::DanglingLink)
-        QVERIFY(!QFile::exists(m_victim));
-    if (m_pipe)
-        QVERIFY2(!m_pipe->rescued(), "the pipe was opened and waited on");
+    checkPlantedUntouched(holder);
     QCOMPARE(entries(m_folder), QStringList{u"copy.gif"_s});
+}
+
+void TestSafeFile::renameWithoutReplaceLeavesWhatHoldsTheName_data()
+{
+    holderRows();
+}
+
+void TestSafeFile::renameWithoutReplaceLeavesWhatHoldsTheName()
+{
+    QFETCH(Holder, holder);
+    plant(holder);
+    const QString moving = m_folder + u"/.moving"_s;
+    writeFile(moving, "NEW");
+    const struct stat before = statOf(m_target);
+    const ino_t movingFile = statOf(moving).st_ino;
+
+    const bool moved = SafeFile::renameWithoutReplace(moving, m_target);
+
+    QCOMPARE(moved, holder == Holder::Nothing);
+    if (moved) {
+        QCOMPARE(statOf(m_target).st_ino, movingFile);
+        QCOMPARE(readAll(m_target), "NEW");
+        QCOMPARE(entries(m_folder), QStringList{u"copy.gif"_s});
+    } else {
+        QCOMPARE(statOf(m_target).st_ino, before.st_ino);
+        QCOMPARE(statOf(m_target).st_mode, before.st_mode);
+        QCOMPARE(readAll(moving), "NEW");
+    }
+    checkPlantedUntouched(holder);
+
+    // Nothing left to move: the failure names the destination.
+    if (!moved)
+        QVERIFY(QFile::remove(moving));
+    const std::optional<FileError> error = fileErrorOf([&] { SafeFile::renameWithoutReplace(moving, m_folder + u"/other.gif"_s); });
+    QVERIFY(error);
+    QCOMPARE(error->path(), m_folder + u"/other.gif"_s);
+    QCOMPARE(error->errorCode(), ENOENT);
 }
 
 void TestSafeFile::replaceIfDifferentKeepsOnlyAnIdenticalCopy_data()
@@ -578,10 +614,9 @@ void TestSafeFile::copiesReachEveryByte()
     std::unique_ptr<QTemporaryDir> elsewhere;
     if (source.isEmpty()) {
         if (!folder.isEmpty()) {
-            if (!QFileInfo(folder).isDir())
+            elsewhere = temporaryFolderIn(folder);
+            if (!elsewhere)
                 QSKIP("No /dev/shm here");
-            elsewhere = std::make_unique<QTemporaryDir>(folder + u"/hoverlux-test-XXXXXX"_s);
-            QVERIFY(elsewhere->isValid());
             source = elsewhere->filePath(u"picture.gif"_s);
         } else {
             source = m_root->filePath(u"picture.gif"_s);

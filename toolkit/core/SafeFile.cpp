@@ -111,21 +111,10 @@ public:
     // Takes the destination's name only while nothing holds it.
     bool takeFreeDestination()
     {
-        const QByteArray target = nativeName(m_destination);
-        if (::renameat2(AT_FDCWD, m_name.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
-            m_name.clear();
-            return true;
-        }
-        if (errno == EEXIST)
+        if (!SafeFile::renameWithoutReplace(QFile::decodeName(m_name), m_destination))
             return false;
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            throw FileError(m_destination, errno);
-        // A file system without the flag: a hard link is just as exclusive.
-        if (::link(m_name.constData(), target.constData()) == 0)
-            return true; // the name beside goes with this object
-        if (errno == EEXIST)
-            return false;
-        throw FileError(m_destination, errno);
+        m_name.clear();
+        return true;
     }
 
 private:
@@ -259,6 +248,26 @@ FileHandle createExclusive(const QString &path, mode_t mode)
     if (!file.isOpen())
         throw FileError(path, errno);
     return file;
+}
+
+bool renameWithoutReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = nativeName(from);
+    const QByteArray target = nativeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw FileError(to, errno);
+    // A file system without the flag: a hard link is just as exclusive.
+    if (::link(source.constData(), target.constData()) != 0) {
+        if (errno == EEXIST)
+            return false;
+        throw FileError(to, errno);
+    }
+    ::unlink(source.constData());
+    return true;
 }
 
 void writeAll(const FileHandle &file, const QString &path, const char *data, qint64 size)

@@ -77,6 +77,11 @@ QByteArray readAll(const QString &path);
 // name. mode is taken before the umask.
 FileHandle createExclusive(const QString &path, mode_t mode = 0600);
 
+// Gives the entry at from the name to while nothing holds it (a link or a
+// folder counts); false, with both names left as they were, when something
+// does. Failures name to.
+bool renameWithoutReplace(const QString &from, const QString &to);
+
 // Writes all size bytes; throws FileError(path) when the system refuses.
 void writeAll(const FileHandle &file, const QString &path, const char *data, qint64 size);
 
