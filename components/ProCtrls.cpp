@@ -1,6 +1,7 @@
 #include "ProCtrls.h"
 
 #include "DesktopOpen.h"
+#include "Pictures.h"
 #include "ScreenCursors.h"
 
 #include <QBitmap>
@@ -150,8 +151,8 @@ void installCursorsFrom(const QString &folder)
 {
     for (const CursorResource &resource : cursorResources) {
         const QString base = folder + QLatin1String(resource.name);
-        const QBitmap bitmap(base + QStringLiteral(".xbm"));
-        const QBitmap mask(base + QStringLiteral("_mask.xbm"));
+        const QBitmap bitmap = QBitmap::fromImage(Hoverlux::readPicture(base + QStringLiteral(".xbm")));
+        const QBitmap mask = QBitmap::fromImage(Hoverlux::readPicture(base + QStringLiteral("_mask.xbm")));
         if (bitmap.size() != cursorSize || mask.size() != cursorSize) {
             Hoverlux::ScreenCursors::remove(resource.number);
             continue;

@@ -18,22 +18,28 @@
 
 namespace {
 
-// Every window asks for "MS Sans Serif" at 8 points. Where it is missing, a
+// Every window's font is "MS Sans Serif" at 8 points. Where it is missing, a
 // face of its proportions keeps the captions within their controls; the
 // desktop's sans comes after it. It is the application's font, so that
 // message boxes and dialogs match the windows. The flat look comes with it.
 void setUpWindowLook()
 {
     static const bool done = [] {
-        // Only faces that are there: a missing one costs a fallback search.
-        QStringList substitutes;
-        for (const QString &face : {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")}) {
-            if (QFontDatabase::hasFamily(face))
-                substitutes << face;
+        // The faces are looked up in the installed list and only installed
+        // ones are asked for: a missing face costs a fallback search, and
+        // QFontDatabase::hasFamily has fontconfig resolve every name.
+        const QStringList installed = QFontDatabase::families();
+        QStringList faces;
+        for (const char *face : {"MS Sans Serif", "Liberation Sans", "Arial"}) {
+            if (installed.contains(QLatin1String(face)))
+                faces << QLatin1String(face);
         }
-        if (!substitutes.isEmpty())
-            QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), substitutes);
-        QFont formFont(QStringLiteral("MS Sans Serif"));
+        // Fonts stored under the name, as the about box's link, find the same face.
+        if (!faces.isEmpty() && faces.first() != QLatin1String("MS Sans Serif"))
+            QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), faces);
+        QFont formFont = QApplication::font();
+        if (!faces.isEmpty())
+            formFont.setFamilies(faces);
         formFont.setPointSize(8);
         QApplication::setFont(formFont);
         Hoverlux::FlatStyle::install();
