@@ -5,6 +5,8 @@ BENCH_BUILD ?= build-bench
 PACKAGE_BUILD ?= build-package
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# The first X display number that the start-up benchmark tries for its own Xvfb.
+BENCH_DISPLAY ?= 90
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
@@ -32,7 +34,7 @@ test:
 
 bench:
 	./tools/install-deps.sh bench
-	$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DHOVERLUX_BUILD_BENCH=ON
+	$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DHOVERLUX_BUILD_BENCH=ON -DHOVERLUX_BENCH_DISPLAY=$(BENCH_DISPLAY)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	cmake --build $(BENCH_BUILD) --target run_benchmarks
 

@@ -1,12 +1,16 @@
-// The "PMCS10" container against zlib itself: TCompressStream's PackStream and
-// UnpackStream from memory to memory, and zlib's deflate and inflate of the
-// same data as one stream at the same level, for compressible and
-// incompressible data. Each run also notes the resident memory that the work
-// adds beyond its input and output, which should not grow with the size.
+// The "PMCS10" container against zlib itself doing the same work:
+// TCompressStream's PackStream and UnpackStream from memory to memory, and
+// zlib's deflate and inflate of the same pieces (the container's piece size,
+// each piece a stream of its own) at the same level, for compressible and
+// incompressible data. The two sides run in turn, run for run. zlib's deflate
+// of the whole input as one stream is noted beside: it compresses better and
+// costs more, which is a property of the format, not of the code. The
+// resident memory that one call adds beyond its input and output is noted
+// too; it should not grow with the size.
 
 #include "BenchTable.h"
-#include "CollectingReporter.h"
 #include "FileSrc.h"
+#include "InTurns.h"
 
 #include <QBuffer>
 
@@ -18,7 +22,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,6 +129,27 @@ QByteArray makeData(Kind kind, qint64 size)
     return data;
 }
 
+// The container of input, from memory to memory, into output (replaced).
+void packInto(const QByteArray &input, QByteArray &output)
+{
+    QBuffer source;
+    source.setData(input);
+    source.open(QIODevice::ReadOnly);
+    QBuffer dest(&output);
+    dest.open(QIODevice::WriteOnly);
+    TCompressStream().PackStream(source, dest, input.size());
+}
+
+void unpackInto(const QByteArray &container, QByteArray &output)
+{
+    QBuffer source;
+    source.setData(container);
+    source.open(QIODevice::ReadOnly);
+    QBuffer dest(&output);
+    dest.open(QIODevice::WriteOnly);
+    TCompressStream().UnpackStream(source, dest);
+}
+
 // The level the container deflates at: the zlib level whose output for a
 // sample that fits one piece equals the container's first payload (the
 // highest, should two levels agree). The payload's first byte marks how the
@@ -131,13 +157,8 @@ QByteArray makeData(Kind kind, qint64 size)
 int containerLevel()
 {
     const QByteArray sample = makeData(Kind::Compressible, 30000);
-    QBuffer source;
-    source.setData(sample);
-    source.open(QIODevice::ReadOnly);
-    QBuffer packed;
-    packed.open(QIODevice::ReadWrite);
-    TCompressStream().PackStream(source, packed, sample.size());
-    const QByteArray container = packed.data();
+    QByteArray container;
+    packInto(sample, container);
     if (container.size() < 15 || container.at(14) != 1)
         return -1;
     const QByteArray payload = container.mid(15);
@@ -154,7 +175,21 @@ int containerLevel()
     return -1;
 }
 
+// The container's piece size: the first block of incompressible data is kept
+// as it is, so its payload is the mark byte and one whole piece.
+qint64 containerPieceSize()
+{
+    const QByteArray sample = makeData(Kind::Incompressible, 200000);
+    QByteArray container;
+    packInto(sample, container);
+    if (container.size() < 15 || container.at(14) != 0)
+        return -1;
+    const auto *size = reinterpret_cast<const uchar *>(container.constData() + 10);
+    return qint64(size[0] | size[1] << 8 | size[2] << 16 | qint64(size[3]) << 24) - 1;
+}
+
 int g_level = Z_BEST_COMPRESSION;
+qint64 g_piece = 32 * 1024;
 
 // Deflates all of input into output (sized by deflateBound) as one stream.
 qint64 zlibDeflate(const QByteArray &input, QByteArray &output)
@@ -174,20 +209,62 @@ qint64 zlibDeflate(const QByteArray &input, QByteArray &output)
     return produced;
 }
 
-qint64 zlibInflate(const QByteArray &input, qint64 inputSize, QByteArray &output)
+// zlib doing the container's work: every piece of g_piece bytes deflated as
+// a stream of its own (one z_stream, reset between pieces, as the container
+// does) into output, which has room for all; each stream's size is kept in
+// sizes, as the container keeps it in its block header.
+qint64 zlibDeflatePieces(const QByteArray &input, QByteArray &output, std::vector<uInt> &sizes)
+{
+    z_stream z {};
+    if (deflateInit(&z, g_level) != Z_OK)
+        throw std::runtime_error("deflateInit failed");
+    sizes.clear();
+    qint64 produced = 0;
+    for (qint64 at = 0; at < input.size(); at += g_piece) {
+        deflateReset(&z);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData() + at));
+        z.avail_in = uInt(std::min(g_piece, input.size() - at));
+        z.next_out = reinterpret_cast<Bytef *>(output.data() + produced);
+        z.avail_out = uInt(output.size() - produced);
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
+            deflateEnd(&z);
+            throw std::runtime_error("deflate of a piece did not finish");
+        }
+        sizes.push_back(uInt(z.total_out));
+        produced += qint64(z.total_out);
+    }
+    deflateEnd(&z);
+    return produced;
+}
+
+// The room that zlibDeflatePieces needs for an input of that size.
+qint64 piecesBound(qint64 size)
+{
+    const qint64 pieces = (size + g_piece - 1) / g_piece;
+    return pieces * qint64(deflateBound(nullptr, uLong(g_piece)));
+}
+
+qint64 zlibInflatePieces(const QByteArray &input, const std::vector<uInt> &sizes, QByteArray &output)
 {
     z_stream z {};
     if (inflateInit(&z) != Z_OK)
         throw std::runtime_error("inflateInit failed");
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
-    z.avail_in = uInt(inputSize);
-    z.next_out = reinterpret_cast<Bytef *>(output.data());
-    z.avail_out = uInt(output.size());
-    const int result = inflate(&z, Z_FINISH);
-    const qint64 produced = qint64(z.total_out);
+    qint64 consumed = 0;
+    qint64 produced = 0;
+    for (const uInt size : sizes) {
+        inflateReset(&z);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData() + consumed));
+        z.avail_in = size;
+        z.next_out = reinterpret_cast<Bytef *>(output.data() + produced);
+        z.avail_out = uInt(std::min<qint64>(output.size() - produced, std::numeric_limits<uInt>::max()));
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END) {
+            inflateEnd(&z);
+            throw std::runtime_error("inflate of a piece did not finish");
+        }
+        consumed += size;
+        produced += qint64(z.total_out);
+    }
     inflateEnd(&z);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("inflate did not finish");
     return produced;
 }
 
@@ -232,104 +309,37 @@ struct Corpus
 {
     QByteArray input;
     QByteArray container;
-    QByteArray deflated;
-    qint64 deflatedSize = 0;
+    QByteArray pieces; // zlib, piece by piece
+    std::vector<uInt> pieceSizes;
+    qint64 piecesSize = 0;
+    qint64 oneStreamSize = 0; // zlib, one stream
 };
 
-Corpus &corpus(Kind kind, const DataSize &size)
+Corpus makeCorpus(Kind kind, const DataSize &size)
 {
-    static std::map<std::pair<int, qint64>, Corpus> corpora;
-    Corpus &entry = corpora[{ int(kind), size.bytes }];
-    if (entry.input.isEmpty()) {
-        entry.input = makeData(kind, size.bytes);
-        QBuffer source;
-        source.setData(entry.input);
-        source.open(QIODevice::ReadOnly);
-        QBuffer packed(&entry.container);
-        packed.open(QIODevice::WriteOnly);
-        TCompressStream().PackStream(source, packed, size.bytes);
-        packed.close();
-        entry.deflated.resize(qsizetype(deflateBound(nullptr, uLong(size.bytes))));
-        entry.deflatedSize = zlibDeflate(entry.input, entry.deflated);
+    Corpus corpus;
+    corpus.input = makeData(kind, size.bytes);
+    packInto(corpus.input, corpus.container);
+    corpus.pieces.resize(qsizetype(piecesBound(size.bytes)));
+    corpus.piecesSize = zlibDeflatePieces(corpus.input, corpus.pieces, corpus.pieceSizes);
 
-        // What is measured must be right: both give the input back.
-        QBuffer containerSource(&entry.container);
-        containerSource.open(QIODevice::ReadOnly);
-        QByteArray unpacked;
-        QBuffer unpackedSink(&unpacked);
-        unpackedSink.open(QIODevice::WriteOnly);
-        TCompressStream().UnpackStream(containerSource, unpackedSink);
-        QByteArray inflated(size.bytes, Qt::Uninitialized);
-        if (unpacked != entry.input || zlibInflate(entry.deflated, entry.deflatedSize, inflated) != size.bytes
-            || inflated != entry.input)
-            throw std::runtime_error("a round trip did not give the input back");
-    }
-    return entry;
+    // What is measured must be right: both give the input back.
+    QByteArray unpacked;
+    unpackInto(corpus.container, unpacked);
+    QByteArray inflated(size.bytes, Qt::Uninitialized);
+    if (unpacked != corpus.input
+        || zlibInflatePieces(corpus.pieces, corpus.pieceSizes, inflated) != size.bytes
+        || inflated != corpus.input)
+        throw std::runtime_error("a round trip did not give the input back");
+    return corpus;
 }
 
-std::string name(const char *operation, const char *who, Kind kind, const DataSize &size)
+// The resident memory that one call of work adds at its peak (-1: not measurable).
+double peakOf(const std::function<void()> &work)
 {
-    return std::string(operation) + "/" + who + "/" + labelOf(kind) + "/" + size.label;
-}
-
-void packHoverlux(benchmark::State &state, Kind kind, DataSize size)
-{
-    const Corpus &data = corpus(kind, size);
-    QByteArray output(data.container.size(), '\0');
     const PeakMemory peak;
-    for (auto _ : state) {
-        QBuffer source;
-        source.setData(data.input);
-        source.open(QIODevice::ReadOnly);
-        QBuffer dest(&output);
-        dest.open(QIODevice::WriteOnly);
-        TCompressStream().PackStream(source, dest, size.bytes);
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.counters["peak"] = peak.addedBytes();
-    state.SetBytesProcessed(state.iterations() * size.bytes);
-    state.counters["out"] = double(data.container.size()) / double(size.bytes);
-}
-
-void packZlib(benchmark::State &state, Kind kind, DataSize size)
-{
-    const Corpus &data = corpus(kind, size);
-    QByteArray output(data.deflated.size(), '\0');
-    const PeakMemory peak;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zlibDeflate(data.input, output));
-    state.counters["peak"] = peak.addedBytes();
-    state.SetBytesProcessed(state.iterations() * size.bytes);
-    state.counters["out"] = double(data.deflatedSize) / double(size.bytes);
-}
-
-void unpackHoverlux(benchmark::State &state, Kind kind, DataSize size)
-{
-    const Corpus &data = corpus(kind, size);
-    QByteArray output(size.bytes, '\0');
-    const PeakMemory peak;
-    for (auto _ : state) {
-        QBuffer source;
-        source.setData(data.container);
-        source.open(QIODevice::ReadOnly);
-        QBuffer dest(&output);
-        dest.open(QIODevice::WriteOnly);
-        TCompressStream().UnpackStream(source, dest);
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.counters["peak"] = peak.addedBytes();
-    state.SetBytesProcessed(state.iterations() * size.bytes);
-}
-
-void unpackZlib(benchmark::State &state, Kind kind, DataSize size)
-{
-    const Corpus &data = corpus(kind, size);
-    QByteArray output(size.bytes, '\0');
-    const PeakMemory peak;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zlibInflate(data.deflated, data.deflatedSize, output));
-    state.counters["peak"] = peak.addedBytes();
-    state.SetBytesProcessed(state.iterations() * size.bytes);
+    work();
+    return peak.addedBytes();
 }
 
 std::string throughput(double bytes, double seconds)
@@ -339,75 +349,110 @@ std::string throughput(double bytes, double seconds)
     return text;
 }
 
+std::string percentOf(qint64 part, qint64 whole)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * double(part) / double(whole));
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const std::string table = BenchTable::takeTableArgument(argc, argv);
-    benchmark::Initialize(&argc, argv);
     try {
         const int level = containerLevel();
         if (level > 0)
             g_level = level;
-        std::printf(
-            "The container deflates at level %d%s\n", g_level, level > 0 ? "" : " (assumed, not detected)");
+        const qint64 piece = containerPieceSize();
+        if (piece > 0)
+            g_piece = piece;
+        std::printf("The container deflates pieces of %lld bytes at level %d%s\n",
+            static_cast<long long>(g_piece), g_level,
+            level > 0 && piece > 0 ? "" : " (assumed, not detected)");
 
+        std::vector<BenchTable::Row> timeRows;
+        std::vector<BenchTable::Row> peakRows;
         for (const Kind kind : { Kind::Compressible, Kind::Incompressible }) {
             for (const DataSize &size : dataSizes) {
-                const int repetitions = size.bytes >= 256 * MiB ? 1 : 3;
-                const auto add = [&](const std::string &benchmarkName, auto function) {
-                    auto *benchmark
-                        = benchmark::RegisterBenchmark(benchmarkName.c_str(), function, kind, size);
-                    benchmark->Unit(benchmark::kMillisecond)->Repetitions(repetitions);
-                    if (repetitions > 1)
-                        benchmark->ReportAggregatesOnly(true);
-                };
-                add(name("pack", "hoverlux", kind, size), packHoverlux);
-                add(name("pack", "zlib", kind, size), packZlib);
-                add(name("unpack", "hoverlux", kind, size), unpackHoverlux);
-                add(name("unpack", "zlib", kind, size), unpackZlib);
-            }
-        }
-        CollectingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+                const Corpus data = makeCorpus(kind, size);
+                const int runs = size.bytes >= 16 * MiB ? 5 : 11;
+                const std::string what = std::string(labelOf(kind)) + ", " + size.label;
+                std::printf("%s: %d runs of each side in turn\n", what.c_str(), runs);
+                std::fflush(stdout);
 
-        std::vector<BenchTable::Row> peaks;
-        for (const char *operation : { "pack", "unpack" }) {
-            for (const Kind kind : { Kind::Compressible, Kind::Incompressible }) {
-                for (const DataSize &size : dataSizes) {
-                    const std::string ours = name(operation, "hoverlux", kind, size);
-                    const std::string theirs = name(operation, "zlib", kind, size);
-                    if (!reporter.has(ours) || !reporter.has(theirs))
-                        continue;
-                    const auto &h = reporter.result(ours);
-                    const auto &z = reporter.result(theirs);
-                    std::string note = throughput(double(size.bytes), h.seconds) + " vs "
-                        + throughput(double(size.bytes), z.seconds);
-                    if (h.counters.count("out") && z.counters.count("out")) {
-                        char sizes[64];
-                        std::snprintf(sizes, sizeof sizes, "; output %.1f%% vs %.1f%%",
-                            100 * h.counters.at("out"), 100 * z.counters.at("out"));
-                        note += sizes;
-                    }
-                    const std::string subject
-                        = std::string(std::string(operation) == "pack" ? "PackStream" : "UnpackStream") + ", "
-                        + labelOf(kind) + ", " + size.label;
-                    BenchTable::append(table,
-                        { "Container", subject, h.seconds, z.seconds, BenchTable::Unit::Seconds, "", note });
-                    peaks.push_back({ "Container", "peak memory added, " + subject, h.counters.at("peak"),
-                        z.counters.at("peak"), BenchTable::Unit::Bytes, "flat", "" });
-                }
+                // Output buffers sized and touched beforehand, so that no side pays for them.
+                QByteArray containerOut(data.container.size(), '\0');
+                QByteArray piecesOut(qsizetype(piecesBound(size.bytes)), '\0');
+                std::vector<uInt> sizes;
+                const auto packOurs = [&] { packInto(data.input, containerOut); };
+                const auto packZlib = [&] { zlibDeflatePieces(data.input, piecesOut, sizes); };
+                QByteArray plainOut(size.bytes, '\0');
+                const auto unpackOurs = [&] { unpackInto(data.container, plainOut); };
+                const auto unpackZlib = [&] { zlibInflatePieces(data.pieces, data.pieceSizes, plainOut); };
+
+                const double packPeakOurs = peakOf(packOurs);
+                const double packPeakZlib = peakOf(packZlib);
+                const double unpackPeakOurs = peakOf(unpackOurs);
+                const double unpackPeakZlib = peakOf(unpackZlib);
+
+                const auto once
+                    = [](std::function<void()> work) { return [work] { return InTurns::secondsOf(work); }; };
+                const InTurns::Times packing = InTurns::measure(runs, once(packOurs), once(packZlib));
+                const InTurns::Times unpacking = InTurns::measure(runs, once(unpackOurs), once(unpackZlib));
+
+                // The one-stream figure, once: a note, not a limit.
+                piecesOut.resize(
+                    std::max(piecesOut.size(), qsizetype(deflateBound(nullptr, uLong(size.bytes)))));
+                qint64 oneStreamSize = 0;
+                const double oneStreamSeconds
+                    = InTurns::secondsOf([&] { oneStreamSize = zlibDeflate(data.input, piecesOut); });
+
+                const double packSeconds = packing.firstMedian();
+                const double packLimit = packing.secondMedian();
+                timeRows.push_back({ "Container", "PackStream, " + what, packSeconds, packLimit,
+                    BenchTable::Unit::Seconds, "",
+                    throughput(double(size.bytes), packSeconds) + " vs "
+                        + throughput(double(size.bytes), packLimit) + "; output "
+                        + percentOf(data.container.size(), size.bytes) + " vs "
+                        + percentOf(data.piecesSize, size.bytes)
+                        + "; one stream: " + BenchTable::format(oneStreamSeconds, BenchTable::Unit::Seconds)
+                        + ", " + percentOf(oneStreamSize, size.bytes) });
+                const double unpackSeconds = unpacking.firstMedian();
+                const double unpackLimit = unpacking.secondMedian();
+                timeRows.push_back({ "Container", "UnpackStream, " + what, unpackSeconds, unpackLimit,
+                    BenchTable::Unit::Seconds, "",
+                    throughput(double(size.bytes), unpackSeconds) + " vs "
+                        + throughput(double(size.bytes), unpackLimit) });
+                peakRows.push_back({ "Container", "peak memory added, PackStream, " + what, packPeakOurs,
+                    packPeakZlib, BenchTable::Unit::Bytes, "flat", "" });
+                peakRows.push_back({ "Container", "peak memory added, UnpackStream, " + what, unpackPeakOurs,
+                    unpackPeakZlib, BenchTable::Unit::Bytes, "flat", "" });
+                std::printf("  pack %s vs %s, unpack %s vs %s\n",
+                    BenchTable::format(packSeconds, BenchTable::Unit::Seconds).c_str(),
+                    BenchTable::format(packLimit, BenchTable::Unit::Seconds).c_str(),
+                    BenchTable::format(unpackSeconds, BenchTable::Unit::Seconds).c_str(),
+                    BenchTable::format(unpackLimit, BenchTable::Unit::Seconds).c_str());
             }
         }
-        if (!peaks.empty() && peaks.front().hoverlux < 0)
+        // Packing rows first, then unpacking; times, then memory.
+        const auto packingFirst = [](const BenchTable::Row &a, const BenchTable::Row &b) {
+            return a.subject.find("Unpack") == std::string::npos
+                && b.subject.find("Unpack") != std::string::npos;
+        };
+        std::stable_sort(timeRows.begin(), timeRows.end(), packingFirst);
+        for (const BenchTable::Row &row : timeRows)
+            BenchTable::append(table, row);
+        std::stable_sort(peakRows.begin(), peakRows.end(), packingFirst);
+        if (!peakRows.empty() && peakRows.front().hoverlux < 0)
             std::printf("Peak memory not measured: /proc/self/clear_refs cannot be written here\n");
         else
-            for (const BenchTable::Row &row : peaks)
+            for (const BenchTable::Row &row : peakRows)
                 BenchTable::append(table, row);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_container: %s\n", error.what());
         return 1;
     }
-    benchmark::Shutdown();
     return 0;
 }

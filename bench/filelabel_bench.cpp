@@ -3,18 +3,17 @@
 // folders, against QFontMetrics::elidedText of the same text at the same
 // width. Once at the main window's label width, where few folders fit, and
 // once one pixel short of the whole path, where nearly every folder is tried.
+// The two sides of each pair run in turn, run for run; medians of the runs.
 
 #include "BenchTable.h"
-#include "CollectingReporter.h"
 #include "FileLbl.h"
+#include "InTurns.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QWidget>
 
-#include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
@@ -69,50 +68,49 @@ FileLbl::FitInput inputFor(const QString &path, int width)
     return input;
 }
 
-void fitCaptionBenchmark(benchmark::State &state, int folders, Width width)
-{
-    const QString path = pathOf(folders);
-    const FileLbl::FitInput input = inputFor(path, widthFor(width, path));
-    const QFontMetrics metrics(fixture().label->font());
-    const FileLbl::WidthFunction measure
-        = [&metrics](const QString &text) { return metrics.horizontalAdvance(text); };
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FileLbl::fitCaption(input, measure));
-}
+constexpr int runs = 9;
+constexpr double runSeconds = 0.05;
 
-void elidedTextBenchmark(benchmark::State &state, int folders, Width width)
+InTurns::Times fitCaptionAgainstElidedText(int folders, Width width)
 {
     const QString path = pathOf(folders);
     const int pixels = widthFor(width, path);
+    const FileLbl::FitInput input = inputFor(path, pixels);
     const QFontMetrics metrics(fixture().label->font());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(metrics.elidedText(path, Qt::ElideLeft, pixels));
+    const FileLbl::WidthFunction measure
+        = [&metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+    QString caption;
+    QString elided;
+    const InTurns::Times times = InTurns::timeCalls(
+        runs, runSeconds, [&] { caption = FileLbl::fitCaption(input, measure); },
+        [&] { elided = metrics.elidedText(path, Qt::ElideLeft, pixels); });
+    if (caption.isEmpty() || elided.isEmpty())
+        std::fprintf(stderr, "bench_filelabel: an empty caption for %d folders\n", folders);
+    return times;
 }
 
 // Two paths of the same shape in turn, since writing the same path again
-// does nothing.
-void labelBenchmark(benchmark::State &state, int folders)
+// does nothing; the limit elides the same two paths in turn.
+InTurns::Times labelAgainstElidedText(int folders)
 {
     const QString paths[] = { pathOf(folders, QLatin1Char('f')), pathOf(folders, QLatin1Char('g')) };
     TFileLabel *label = fixture().label;
+    const QFontMetrics metrics(label->font());
     int next = 0;
-    for (auto _ : state) {
-        label->setFileName(paths[next]);
-        next ^= 1;
-    }
+    int nextElided = 0;
+    QString elided;
+    const InTurns::Times times = InTurns::timeCalls(
+        runs, runSeconds,
+        [&] {
+            label->setFileName(paths[next]);
+            next ^= 1;
+        },
+        [&] {
+            elided = metrics.elidedText(paths[nextElided], Qt::ElideLeft, labelWidth);
+            nextElided ^= 1;
+        });
     label->setFileName(QString());
-}
-
-// Short runs, five times, the median kept: steadier on a busy machine.
-void measuredInTurns(benchmark::internal::Benchmark *benchmark)
-{
-    benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
-}
-
-std::string name(const char *what, int folders, Width width)
-{
-    return std::string(what) + "/" + std::to_string(folders)
-        + (width == Width::Label ? "/label" : "/all-but-one");
+    return times;
 }
 
 } // namespace
@@ -123,35 +121,17 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const std::string table = BenchTable::takeTableArgument(argc, argv);
-    benchmark::Initialize(&argc, argv);
 
     for (const Width width : { Width::Label, Width::AllButOne }) {
-        for (const int folders : folderCounts) {
-            benchmark::RegisterBenchmark(
-                name("fitCaption", folders, width).c_str(), fitCaptionBenchmark, folders, width)
-                ->Apply(measuredInTurns);
-            benchmark::RegisterBenchmark(
-                name("elidedText", folders, width).c_str(), elidedTextBenchmark, folders, width)
-                ->Apply(measuredInTurns);
-        }
-    }
-    for (const int folders : folderCounts)
-        benchmark::RegisterBenchmark(
-            name("TFileLabel", folders, Width::Label).c_str(), labelBenchmark, folders)
-            ->Apply(measuredInTurns);
-
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    for (const Width width : { Width::Label, Width::AllButOne }) {
-        for (const char *what : { "fitCaption", "TFileLabel" }) {
+        for (const char *what : { "fitCaption", "TFileLabel::setFileName" }) {
+            const bool whole = what == std::string("TFileLabel::setFileName");
+            if (whole && width != Width::Label)
+                continue;
             double previous = 0;
             for (const int folders : folderCounts) {
-                const std::string ours = name(what, folders, width);
-                const std::string theirs = name("elidedText", folders, width);
-                if (!reporter.has(ours) || !reporter.has(theirs))
-                    continue;
-                const double seconds = reporter.result(ours).seconds;
+                const InTurns::Times times
+                    = whole ? labelAgainstElidedText(folders) : fitCaptionAgainstElidedText(folders, width);
+                const double seconds = times.firstMedian();
                 std::string note;
                 if (previous > 0) {
                     char growth[48];
@@ -160,17 +140,16 @@ int main(int argc, char *argv[])
                     note = growth;
                 }
                 previous = seconds;
-                const std::string subject
-                    = std::string(
-                          what == std::string("fitCaption") ? "fitCaption" : "TFileLabel::setFileName")
-                    + ", " + std::to_string(folders) + " folders, "
+                const std::string subject = std::string(what) + ", " + std::to_string(folders) + " folders, "
                     + (width == Width::Label ? "281 px" : "1 px short of the path");
+                std::printf("%s: %s vs %s\n", subject.c_str(),
+                    BenchTable::format(seconds, BenchTable::Unit::Seconds).c_str(),
+                    BenchTable::format(times.secondMedian(), BenchTable::Unit::Seconds).c_str());
                 BenchTable::append(table,
-                    { "File path label", subject, seconds, reporter.result(theirs).seconds,
-                        BenchTable::Unit::Seconds, "", note });
+                    { "File path label", subject, seconds, times.secondMedian(), BenchTable::Unit::Seconds,
+                        "", note });
             }
         }
     }
-    benchmark::Shutdown();
     return 0;
 }

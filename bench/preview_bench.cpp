@@ -1,30 +1,43 @@
-// The preview against the system alone: Hoverlux::writePreview writes the page
-// and copies the script and three pictures; the limit writes the same page
-// bytes and copies the same four files with copy_file_range, each destination
-// created exclusively. Qt's own QFile::copy of the same files is noted beside.
-// Every run starts with an empty folder, since copies are skipped when the
-// destination exists. The three are timed in turn within each iteration so
-// that the state of the page cache hits them alike.
+// The preview as the user sees it, against the system's cp. Hoverlux's side
+// runs in the program itself, its windows as start-up creates them: from the
+// click on the main window's Preview button (QTest::mouseClick, through the
+// button's real handler) to the moment the page is handed to the desktop's
+// "open" (the opener seam records it instead of starting a browser). The
+// handler reads the settings from the windows, writes the page and copies
+// the script and the three pictures into the private temporary folder. The
+// limit copies the same five files (the page as Hoverlux wrote it) with one
+// cp process, from its start to its end. Both sides run for a first preview,
+// into an empty folder, and a repeated one, into the folder the first left;
+// the two sides take turns, run for run.
 
+#include "Application.h"
 #include "BenchTable.h"
-#include "CollectingReporter.h"
-#include "PreviewWriter.h"
-#include "RolloverRules.h"
+#include "DesktopOpen.h"
+#include "FileLbl.h"
+#include "TForm.h"
+#include "TempFolder.h"
+#include "Windows.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -36,12 +49,13 @@ struct PictureSize
 
 constexpr PictureSize pictureSizes[]
     = { { "10 KB", 10 * 1024 }, { "1 MB", 1024 * 1024 }, { "50 MB", 50 * 1024 * 1024 } };
+constexpr int runs = 11;
 
-double secondsOf(const std::function<void()> &work)
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(to - from).count();
 }
 
 void emptyFolder(const QString &folder)
@@ -50,112 +64,125 @@ void emptyFolder(const QString &folder)
         std::filesystem::remove_all(entry.path());
 }
 
-bool writeWhole(int fd, const char *data, size_t size)
+// One cp process copying the files into the folder; the seconds from its start to its end.
+double copyWithCp(const std::vector<std::string> &files, const std::string &folder)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
-// The system's copy: an exclusive create, then the kernel moves the bytes.
-bool systemCopy(const QByteArray &from, const QByteArray &to)
-{
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    struct stat info
-    {
-    };
-    ::fstat(in, &info);
-    off_t left = info.st_size;
-    bool copied = true;
-    while (left > 0) {
-        const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
-        if (moved <= 0) {
-            // A file system without copy_file_range: plain reads and writes.
-            char buffer[64 * 1024];
-            ssize_t got = 0;
-            while ((got = ::read(in, buffer, sizeof buffer)) > 0)
-                copied = copied && writeWhole(out, buffer, size_t(got));
-            break;
-        }
-        left -= moved;
-    }
-    ::close(in);
-    ::close(out);
-    return copied;
+    std::vector<std::string> arguments = { "cp" };
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    arguments.push_back(folder);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start cp");
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("cp failed");
+    return secondsBetween(start, Clock::now());
 }
 
 class PreviewFixture
 {
 public:
-    explicit PreviewFixture(const PictureSize &size)
+    PreviewFixture()
     {
-        if (!m_sources.isValid() || !m_output.isValid())
+        if (!m_sources.isValid() || !m_copies.isValid())
             throw std::runtime_error("cannot create the temporary folders");
-        m_scriptPath = QStringLiteral(HOVERLUX_SOURCE_DIR "/resources/rollscript.js");
-        m_settings.imageName = QStringLiteral("Hoverlux1");
-        m_settings.upPath = writePicture(QStringLiteral("up.gif"), size.bytes);
-        m_settings.downPath = writePicture(QStringLiteral("down.gif"), size.bytes);
-        m_settings.clickPath = writePicture(QStringLiteral("click.gif"), size.bytes);
-        m_settings.secondImage = true;
-        m_settings.onClickImage = true;
-        m_settings.linkToUrl = true;
-        m_settings.url = QStringLiteral("next.htm");
-        m_settings.target = QStringLiteral("_self");
-        m_folder = m_output.path() + QLatin1Char('/');
-
-        // The limit writes exactly the page that Hoverlux writes.
-        const QString page = hoverlux();
-        QFile written(page);
-        if (!written.open(QIODevice::ReadOnly))
-            throw std::runtime_error("the preview wrote no page");
-        m_pageBytes = written.readAll();
-        empty();
+        Hoverlux::setDesktopOpener([this](const QString &name) {
+            m_openedAt = Clock::now();
+            m_opened = name;
+        });
+        Hoverlux::Application::setErrorSink([this](const QString &message) { m_errors << message; });
+        Windows::createWindows();
+        m_window = Hoverlux::Application::mainForm();
+        m_button = m_window ? m_window->findChild<QPushButton *>(QStringLiteral("FlatButton2")) : nullptr;
+        if (!m_button)
+            throw std::runtime_error("the main window has no Preview button");
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window))
+            throw std::runtime_error("the main window was not shown");
+        m_folder = Hoverlux::privateTempFolder();
+        // What start-up left there (the stored script's file) stays.
+        m_startUpFiles = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
     }
 
-    void empty() const { emptyFolder(m_folder); }
-
-    QString hoverlux() const
+    ~PreviewFixture()
     {
-        return Hoverlux::writePreview(m_settings, QStringLiteral("0"), m_folder, m_scriptPath).pagePath;
+        Windows::destroyWindows();
+        Hoverlux::Application::setErrorSink({});
+        Hoverlux::setDesktopOpener({});
     }
 
-    void system() const
+    // Pictures of that size chosen in the main window, as the Open buttons would.
+    void choosePictures(const PictureSize &size)
     {
-        const QByteArray folder = QFile::encodeName(m_folder);
-        const int page
-            = ::open((folder + "tmphtm.htm").constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (page < 0 || !writeWhole(page, m_pageBytes.constData(), size_t(m_pageBytes.size())))
-            throw std::runtime_error("cannot write the page");
-        ::close(page);
-        systemCopy(QFile::encodeName(m_scriptPath), folder + "rlskt.js");
-        for (const QString &picture : { m_settings.upPath, m_settings.downPath, m_settings.clickPath })
-            systemCopy(
-                QFile::encodeName(picture), folder + QFile::encodeName(Hoverlux::pictureFileName(picture)));
+        m_pictures.clear();
+        for (const char *role : { "buttonup", "buttondown", "buttonclick" }) {
+            const QString path = writePicture(
+                QStringLiteral("%1-%2.gif").arg(QLatin1String(role)).arg(size.bytes), size.bytes);
+            auto *label = m_window->findChild<TFileLabel *>(QLatin1String(role));
+            if (!label)
+                throw std::runtime_error(std::string("the main window has no ") + role);
+            label->setFileName(path);
+            m_pictures.push_back(path);
+        }
     }
 
-    void qt() const
+    // The seconds from the click to the desktop's open.
+    double clickPreview()
     {
-        QFile page(m_folder + QStringLiteral("tmphtm.htm"));
-        if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || page.write(m_pageBytes) != m_pageBytes.size())
-            throw std::runtime_error("cannot write the page");
-        page.close();
-        QFile::copy(m_scriptPath, m_folder + QStringLiteral("rlskt.js"));
-        for (const QString &picture : { m_settings.upPath, m_settings.downPath, m_settings.clickPath })
-            QFile::copy(picture, m_folder + Hoverlux::pictureFileName(picture));
+        m_opened.clear();
+        const Clock::time_point start = Clock::now();
+        QTest::mouseClick(m_button, Qt::LeftButton);
+        if (m_opened.isEmpty()) {
+            QCoreApplication::processEvents();
+            throw std::runtime_error(
+                "the preview opened nothing: " + m_errors.join(QStringLiteral("; ")).toStdString());
+        }
+        return secondsBetween(start, m_openedAt);
     }
+
+    // The folder as start-up left it, before a first preview.
+    void emptyPreviewFolder() const
+    {
+        QDir folder(m_folder);
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (!m_startUpFiles.contains(name) && !folder.remove(name))
+                throw std::runtime_error("cannot empty the preview folder");
+        }
+    }
+
+    // What the limit copies: the page Hoverlux wrote, the script and the pictures.
+    std::vector<std::string> filesToCopy()
+    {
+        emptyPreviewFolder();
+        clickPreview();
+        const QString page = m_sources.filePath(QStringLiteral("tmphtm.htm"));
+        QFile::remove(page);
+        if (!QFile::copy(m_opened, page))
+            throw std::runtime_error("cannot keep the page");
+        std::vector<std::string> files = { QFile::encodeName(page).toStdString() };
+        for (const QString &name : QDir(m_folder).entryList(QDir::Files)) {
+            if (name.endsWith(QLatin1String(".js")) && !m_startUpFiles.contains(name))
+                files.push_back(QFile::encodeName(m_folder + name).toStdString());
+        }
+        if (files.size() != 2)
+            throw std::runtime_error("the preview copied no script");
+        // The copy in the preview folder goes with every first preview; cp copies its own.
+        const QString script = m_sources.filePath(QStringLiteral("rlskt.js"));
+        QFile::remove(script);
+        QFile::copy(QString::fromStdString(files[1]), script);
+        files[1] = QFile::encodeName(script).toStdString();
+        for (const QString &picture : m_pictures)
+            files.push_back(QFile::encodeName(picture).toStdString());
+        return files;
+    }
+
+    std::string copyFolder() const { return QFile::encodeName(m_copies.path()).toStdString() + "/"; }
+    void emptyCopyFolder() const { emptyFolder(m_copies.path()); }
 
 private:
     QString writePicture(const QString &name, qint64 bytes)
@@ -171,83 +198,96 @@ private:
     }
 
     QTemporaryDir m_sources;
-    QTemporaryDir m_output;
+    QTemporaryDir m_copies;
+    QWidget *m_window = nullptr;
+    QPushButton *m_button = nullptr;
     QString m_folder;
-    QString m_scriptPath;
-    QByteArray m_pageBytes;
-    Hoverlux::RolloverSettings m_settings;
+    QStringList m_startUpFiles;
+    QString m_opened;
+    QStringList m_errors;
+    Clock::time_point m_openedAt;
+    std::vector<QString> m_pictures;
 };
-
-void previewBenchmark(benchmark::State &state, const PictureSize &size)
-{
-    const PreviewFixture fixture(size);
-    double system = 0;
-    double qt = 0;
-    bool hoverluxFirst = true;
-    for (auto _ : state) {
-        double hoverlux = 0;
-        const auto timeHoverlux = [&] {
-            fixture.empty();
-            hoverlux = secondsOf([&] { fixture.hoverlux(); });
-        };
-        const auto timeSystem = [&] {
-            fixture.empty();
-            system += secondsOf([&] { fixture.system(); });
-        };
-        if (hoverluxFirst) {
-            timeHoverlux();
-            timeSystem();
-        } else {
-            timeSystem();
-            timeHoverlux();
-        }
-        fixture.empty();
-        qt += secondsOf([&] { fixture.qt(); });
-        hoverluxFirst = !hoverluxFirst;
-        state.SetIterationTime(hoverlux);
-    }
-    fixture.empty();
-    state.counters["system"] = benchmark::Counter(system, benchmark::Counter::kAvgIterations);
-    state.counters["QFile"] = benchmark::Counter(qt, benchmark::Counter::kAvgIterations);
-    state.SetBytesProcessed(state.iterations() * 3 * size.bytes);
-}
-
-std::string benchmarkName(const PictureSize &size)
-{
-    return std::string("preview/") + size.label;
-}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const std::string table = BenchTable::takeTableArgument(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The preview's private folder lies in a temporary folder of the run's own.
+    QTemporaryDir temporary;
+    if (!temporary.isValid()) {
+        std::fprintf(stderr, "bench_preview: cannot create a temporary folder\n");
+        return 1;
+    }
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = temporary.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+    QApplication application(argc, argv);
     try {
+        std::optional<PreviewFixture> fixture;
+        fixture.emplace();
         for (const PictureSize &size : pictureSizes) {
-            benchmark::RegisterBenchmark(benchmarkName(size).c_str(), previewBenchmark, size)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
+            fixture->choosePictures(size);
+            const std::vector<std::string> files = fixture->filesToCopy();
+            std::vector<double> first;
+            std::vector<double> repeated;
+            std::vector<double> cpFirst;
+            std::vector<double> cpRepeated;
+            const auto hoverlux = [&] {
+                fixture->emptyPreviewFolder();
+                first.push_back(fixture->clickPreview());
+                repeated.push_back(fixture->clickPreview());
+            };
+            const auto cp = [&] {
+                fixture->emptyCopyFolder();
+                cpFirst.push_back(copyWithCp(files, fixture->copyFolder()));
+                cpRepeated.push_back(copyWithCp(files, fixture->copyFolder()));
+            };
+            hoverlux(); // once each beforehand, for the page cache
+            cp();
+            first.clear();
+            repeated.clear();
+            cpFirst.clear();
+            cpRepeated.clear();
+            for (int run = 0; run < runs; ++run) {
+                if (run % 2 == 0) {
+                    hoverlux();
+                    cp();
+                } else {
+                    cp();
+                    hoverlux();
+                }
+            }
+            const std::string note = "median of " + std::to_string(runs) + " runs";
+            const std::string files3 = std::string("page + script + 3 pictures of ") + size.label;
+            const BenchTable::Row rows[] = {
+                { "Preview", "click to open, first, " + files3, BenchTable::median(first),
+                    BenchTable::median(cpFirst), BenchTable::Unit::Seconds, "<= 1.1",
+                    note + "; cp into an empty folder" },
+                { "Preview", "click to open, repeated, " + files3, BenchTable::median(repeated),
+                    BenchTable::median(cpRepeated), BenchTable::Unit::Seconds, "<= 1.1",
+                    "cp over the files it copied before" },
+            };
+            for (const BenchTable::Row &row : rows) {
+                std::printf("%s: %s vs cp %s\n", row.subject.c_str(),
+                    BenchTable::format(row.hoverlux, row.unit).c_str(),
+                    BenchTable::format(row.limit, row.unit).c_str());
+                BenchTable::append(table, row);
+            }
+            fixture->emptyPreviewFolder();
+            fixture->emptyCopyFolder();
         }
-        CollectingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-
-        for (const PictureSize &size : pictureSizes) {
-            if (!reporter.has(benchmarkName(size)))
-                continue;
-            const CollectingReporter::Result &result = reporter.result(benchmarkName(size));
-            BenchTable::append(table,
-                { "Preview", std::string("page + script + 3 pictures of ") + size.label, result.seconds,
-                    result.counters.at("system"), BenchTable::Unit::Seconds, "<= 1.1",
-                    "QFile::copy: "
-                        + BenchTable::format(result.counters.at("QFile"), BenchTable::Unit::Seconds) });
-        }
+        fixture.reset();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_preview: %s\n", error.what());
         return 1;
     }
-    benchmark::Shutdown();
     return 0;
 }

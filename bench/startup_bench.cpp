@@ -1,16 +1,21 @@
 // Start-up of the real program against a bare Qt program, whole processes.
 //
-// Each run starts the program offscreen with the first-paint plugin loaded
-// and a fresh temporary folder, and notes from the parent's clock the moment
-// before the process is started, the plugin's moments (toolkit up, first
-// window shown, first frame done) and the process's end and peak memory. The
-// two programs run in turn so that drift on the machine hits both alike.
+// Each run starts the program with the first-paint plugin loaded and a fresh
+// temporary folder, and notes from the parent's clock the moment before the
+// process is started, the plugin's moments (toolkit up, first window shown,
+// first frame done) and the process's end and peak memory. The two programs
+// run in turn so that drift on the machine hits both alike. The runs are
+// made offscreen and, with --xvfb and --wm, once more on an X server of the
+// benchmark's own (Xvfb, the display number the first free one from
+// --display) with a window manager, where the first frame comes only once
+// the window manager has mapped the window.
 //
 // With --valgrind (and --annotate, callgrind_annotate's path) it then runs
 // each program once under callgrind and counts the instructions spent in the
 // pieces of start-up named below: a profile of where the difference lies.
 //
 //   bench_startup --hoverlux=PATH --bare=PATH --plugins=DIR [--runs=N] [--table=FILE]
+//                 [--xvfb=PATH --wm=PATH [--xprop=PATH] [--display=N]]
 //                 [--valgrind=PATH --annotate=PATH]
 
 #include "BenchTable.h"
@@ -24,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -80,6 +86,45 @@ struct Program
     std::vector<std::string> arguments; // arguments[0] is the executable
 };
 
+// The environment without the entries whose names (with "=") are listed.
+std::vector<std::string> environmentWithout(std::initializer_list<const char *> names)
+{
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry; ++entry) {
+        const bool drop = std::any_of(names.begin(), names.end(),
+            [entry](const char *name) { return std::strncmp(*entry, name, std::strlen(name)) == 0; });
+        if (!drop)
+            environment.emplace_back(*entry);
+    }
+    return environment;
+}
+
+// Starts the command with that environment, no input, no output, and its
+// errors written to errorPath.
+pid_t spawnProcess(
+    std::vector<std::string> arguments, std::vector<std::string> environment, const std::string &errorPath)
+{
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (std::string &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(spawned));
+    return pid;
+}
+
 class Runner
 {
 public:
@@ -105,6 +150,13 @@ public:
 
     fs::path root() const { return m_root; }
 
+    // Later runs use this Qt platform; an X display goes with "xcb".
+    void usePlatform(const std::string &platform, const std::string &display = {})
+    {
+        m_platform = platform;
+        m_display = display;
+    }
+
     Sample run(const Program &program, bool inventory, Report &report, unsigned timeoutSeconds = 60)
     {
         // Every run starts with an empty temporary folder, as on a fresh login.
@@ -113,29 +165,8 @@ public:
         fs::create_directory(temp);
         fs::remove(m_report);
 
-        std::vector<std::string> environment = childEnvironment(temp, inventory);
-        std::vector<char *> envp;
-        for (std::string &entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> arguments = program.arguments;
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
         const long long startedAt = monotonicNanoseconds();
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            throw std::runtime_error("cannot start " + program.arguments[0] + ": " + std::strerror(spawned));
+        const pid_t pid = spawnProcess(program.arguments, childEnvironment(temp, inventory), m_log.string());
 
         int status = 0;
         rusage usage {};
@@ -170,17 +201,12 @@ public:
 private:
     std::vector<std::string> childEnvironment(const fs::path &temp, bool inventory) const
     {
-        static const char *const replaced[] = { "QT_QPA_PLATFORM=", "QT_PLUGIN_PATH=",
+        std::vector<std::string> environment = environmentWithout({ "QT_QPA_PLATFORM=", "QT_PLUGIN_PATH=",
             "QT_QPA_GENERIC_PLUGINS=", "TMPDIR=", "XDG_RUNTIME_DIR=", "HOVERLUX_FIRSTPAINT_INVENTORY=",
-            "QT_DEBUG_PLUGINS=", "QT_LOGGING_RULES=" };
-        std::vector<std::string> environment;
-        for (char **entry = environ; *entry; ++entry) {
-            const bool drop = std::any_of(std::begin(replaced), std::end(replaced),
-                [entry](const char *name) { return std::strncmp(*entry, name, std::strlen(name)) == 0; });
-            if (!drop)
-                environment.emplace_back(*entry);
-        }
-        environment.push_back("QT_QPA_PLATFORM=offscreen");
+            "QT_DEBUG_PLUGINS=", "QT_LOGGING_RULES=", "DISPLAY=", "WAYLAND_DISPLAY=" });
+        environment.push_back("QT_QPA_PLATFORM=" + m_platform);
+        if (!m_display.empty())
+            environment.push_back("DISPLAY=" + m_display);
         environment.push_back("QT_PLUGIN_PATH=" + m_plugins);
         environment.push_back("QT_QPA_GENERIC_PLUGINS=hoverluxfirstpaint:" + m_report.string());
         environment.push_back("TMPDIR=" + temp.string());
@@ -245,6 +271,103 @@ private:
     fs::path m_report;
     fs::path m_log;
     std::string m_plugins;
+    std::string m_platform = "offscreen";
+    std::string m_display;
+};
+
+pid_t spawnQuiet(
+    const std::vector<std::string> &command, const std::vector<std::string> &extraEnvironment = {})
+{
+    std::vector<std::string> environment = environmentWithout({ "DISPLAY=" });
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    return spawnProcess(command, environment, "/dev/null");
+}
+
+bool hasEnded(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+void sleepMilliseconds(long milliseconds)
+{
+    const timespec pause { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
+    nanosleep(&pause, nullptr);
+}
+
+// An X server (Xvfb) with a window manager, for as long as the object lives.
+class XServer
+{
+public:
+    XServer(const std::string &xvfb, const std::string &wm, const std::string &xprop, int firstDisplay)
+    {
+        for (int number = firstDisplay; number < firstDisplay + 20 && m_display.empty(); ++number) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock") || fs::exists(socket))
+                continue;
+            const pid_t server = spawnQuiet(
+                { xvfb, ":" + std::to_string(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
+            // Up once its socket is there; a display taken meanwhile ends it.
+            for (int wait = 0; wait < 200 && !hasEnded(server); ++wait) {
+                if (fs::exists(socket)) {
+                    m_server = server;
+                    m_display = ":" + std::to_string(number);
+                    break;
+                }
+                sleepMilliseconds(25);
+            }
+            if (m_display.empty())
+                stop(server);
+        }
+        if (m_display.empty())
+            throw std::runtime_error(
+                "cannot start Xvfb on any display from :" + std::to_string(firstDisplay));
+        m_wm = spawnQuiet({ wm }, { "DISPLAY=" + m_display });
+        // The window manager is up once it names itself on the root window.
+        bool managed = false;
+        for (int wait = 0; wait < 200 && !managed && !hasEnded(m_wm); ++wait) {
+            if (xprop.empty()) {
+                sleepMilliseconds(1000);
+                managed = true;
+                break;
+            }
+            const std::string command
+                = "DISPLAY=" + m_display + " '" + xprop + "' -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+            if (FILE *pipe = popen(command.c_str(), "r")) {
+                char line[256] = {};
+                managed = std::fgets(line, sizeof line, pipe) && std::strstr(line, "window id") != nullptr;
+                pclose(pipe);
+            }
+            if (!managed)
+                sleepMilliseconds(25);
+        }
+        if (!managed) {
+            stop(m_wm);
+            stop(m_server);
+            throw std::runtime_error(wm + " did not come up on " + m_display);
+        }
+    }
+    ~XServer()
+    {
+        stop(m_wm);
+        stop(m_server);
+    }
+
+    const std::string &display() const { return m_display; }
+
+private:
+    static void stop(pid_t pid)
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+
+    std::string m_display;
+    pid_t m_server = -1;
+    pid_t m_wm = -1;
 };
 
 std::string option(int argc, char **argv, const std::string &name, const std::string &fallback = {})
@@ -321,6 +444,85 @@ std::map<std::string, double> profileOf(
     return costs;
 }
 
+// Both programs, run in turn (the order swapped every other run), after
+// three runs of each to warm the caches.
+void runInTurns(Runner &runner, const Program &real, const Program &limit, int runs,
+    std::vector<Sample> &realSamples, std::vector<Sample> &limitSamples)
+{
+    Report ignored;
+    for (int i = 0; i < 3; ++i) {
+        runner.run(real, false, ignored);
+        runner.run(limit, false, ignored);
+    }
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            realSamples.push_back(runner.run(real, false, ignored));
+            limitSamples.push_back(runner.run(limit, false, ignored));
+        } else {
+            limitSamples.push_back(runner.run(limit, false, ignored));
+            realSamples.push_back(runner.run(real, false, ignored));
+        }
+    }
+}
+
+double medianOf(const std::vector<Sample> &samples, double Sample::*field)
+{
+    std::vector<double> values;
+    for (const Sample &sample : samples)
+        values.push_back(sample.*field);
+    return BenchTable::median(values);
+}
+
+template <typename Part> double medianOf(const std::vector<Sample> &samples, Part part)
+{
+    std::vector<double> values;
+    for (const Sample &sample : samples)
+        values.push_back(part(sample));
+    return BenchTable::median(values);
+}
+
+// The rows of one platform's runs.
+std::vector<BenchTable::Row> rowsOf(const std::vector<Sample> &realSamples,
+    const std::vector<Sample> &limitSamples, const std::string &where, const std::string &aim,
+    const std::string &firstNote)
+{
+    const std::string runsNote = "median of " + std::to_string(realSamples.size()) + " runs";
+    std::vector<BenchTable::Row> rows = {
+        { "Start-up", where + ": process start to first frame", medianOf(realSamples, &Sample::painted),
+            medianOf(limitSamples, &Sample::painted), BenchTable::Unit::Seconds, aim,
+            runsNote + (firstNote.empty() ? "" : ", " + firstNote) },
+    };
+    {
+        const auto setUp = [](const Sample &sample) { return sample.firstBuilt - sample.toolkit; };
+        const auto frame = [](const Sample &sample) { return sample.painted - sample.shown; };
+        rows.push_back(
+            { "Start-up", where + " … exec, linking, QApplication", medianOf(realSamples, &Sample::toolkit),
+                medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", "" });
+        rows.push_back(
+            { "Start-up", where + " … QApplication to the first window", medianOf(realSamples, setUp),
+                medianOf(limitSamples, setUp), BenchTable::Unit::Seconds, "", "cursors, application title" });
+        const Sample &shape = realSamples.front();
+        for (size_t i = 0; i < shape.windows.size(); ++i) {
+            const auto window = [i](const Sample &sample) {
+                return i < sample.windows.size() ? sample.windows[i].second : 0.0;
+            };
+            // The bare program builds one window: the counterpart of the main window.
+            rows.push_back({ "Start-up",
+                where + " … building " + shape.windows[i].first + (i == 0 ? " (shown)" : " (hidden)"),
+                medianOf(realSamples, window), i == 0 ? medianOf(limitSamples, window) : -1.0,
+                BenchTable::Unit::Seconds, "", "" });
+        }
+        rows.push_back({ "Start-up", where + " … shown to first frame", medianOf(realSamples, frame),
+            medianOf(limitSamples, frame), BenchTable::Unit::Seconds, "", "" });
+    }
+    rows.push_back({ "Start-up", where + ": whole process (start, first frame, exit)",
+        medianOf(realSamples, &Sample::whole), medianOf(limitSamples, &Sample::whole),
+        BenchTable::Unit::Seconds, "", runsNote });
+    rows.push_back({ "Start-up", where + ": peak memory (max RSS)", medianOf(realSamples, &Sample::peakBytes),
+        medianOf(limitSamples, &Sample::peakBytes), BenchTable::Unit::Bytes, "", runsNote });
+    return rows;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -332,10 +534,15 @@ int main(int argc, char *argv[])
     const int runs = std::max(1, std::atoi(option(argc, argv, "runs", "41").c_str()));
     const std::string valgrind = option(argc, argv, "valgrind");
     const std::string annotate = option(argc, argv, "annotate");
+    const std::string xvfb = option(argc, argv, "xvfb");
+    const std::string wm = option(argc, argv, "wm");
+    const std::string xprop = option(argc, argv, "xprop");
+    const int firstDisplay = std::atoi(option(argc, argv, "display", "90").c_str());
     if (hoverlux.empty() || bare.empty() || plugins.empty()) {
         std::fprintf(stderr,
             "usage: bench_startup --hoverlux=PATH --bare=PATH --plugins=DIR [--runs=N] "
-            "[--table=FILE]\n");
+            "[--table=FILE] [--xvfb=PATH --wm=PATH [--xprop=PATH] [--display=N]] "
+            "[--valgrind=PATH --annotate=PATH]\n");
         return 2;
     }
     // An alarm interrupts the wait for a program that hangs.
@@ -370,82 +577,37 @@ int main(int argc, char *argv[])
         const int widgetCount = int(inventory.widgets.size());
         std::printf("Main window %s, %d x %d, holds %s\n", inventory.windowClass.c_str(), inventory.width,
             inventory.height, held.c_str());
-
-        Report ignored;
-        for (int i = 0; i < 3; ++i) {
-            runner.run(real, false, ignored);
-            runner.run(limit, false, ignored);
-        }
-        std::vector<Sample> realSamples;
-        std::vector<Sample> limitSamples;
-        for (int i = 0; i < runs; ++i) {
-            if (i % 2 == 0) {
-                realSamples.push_back(runner.run(real, false, ignored));
-                limitSamples.push_back(runner.run(limit, false, ignored));
-            } else {
-                limitSamples.push_back(runner.run(limit, false, ignored));
-                realSamples.push_back(runner.run(real, false, ignored));
-            }
-        }
-
-        const auto medianOf = [](const std::vector<Sample> &samples, double Sample::*field) {
-            std::vector<double> values;
-            for (const Sample &sample : samples)
-                values.push_back(sample.*field);
-            return BenchTable::median(values);
-        };
-        const std::string runsNote = "median of " + std::to_string(runs) + " runs";
         const std::string windowNote = std::to_string(widgetCount) + " widgets in the main window";
-        const auto windowMedian = [&medianOf](const std::vector<Sample> &samples, size_t index) {
-            std::vector<double> values;
-            for (const Sample &sample : samples)
-                values.push_back(index < sample.windows.size() ? sample.windows[index].second : 0.0);
-            return BenchTable::median(values);
-        };
-        std::vector<double> realFrame;
-        std::vector<double> limitFrame;
-        std::vector<double> realSetUp;
-        std::vector<double> limitSetUp;
-        for (const Sample &sample : realSamples) {
-            realFrame.push_back(sample.painted - sample.shown);
-            realSetUp.push_back(sample.firstBuilt - sample.toolkit);
-        }
-        for (const Sample &sample : limitSamples) {
-            limitFrame.push_back(sample.painted - sample.shown);
-            limitSetUp.push_back(sample.firstBuilt - sample.toolkit);
-        }
 
-        std::vector<BenchTable::Row> rows = {
-            { "Start-up", "process start to first frame", medianOf(realSamples, &Sample::painted),
-                medianOf(limitSamples, &Sample::painted), BenchTable::Unit::Seconds, "<= 1.15",
-                runsNote + ", " + windowNote },
-            { "Start-up", "… exec, linking, QApplication", medianOf(realSamples, &Sample::toolkit),
-                medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", "" },
-            { "Start-up", "… QApplication to the first window", BenchTable::median(realSetUp),
-                BenchTable::median(limitSetUp), BenchTable::Unit::Seconds, "", "cursors, application title" },
-        };
-        const Sample &shape = realSamples.front();
-        for (size_t i = 0; i < shape.windows.size(); ++i) {
-            // The bare program builds one window: the counterpart of the main window.
-            rows.push_back(
-                { "Start-up", "… building " + shape.windows[i].first + (i == 0 ? " (shown)" : " (hidden)"),
-                    windowMedian(realSamples, i), i == 0 ? windowMedian(limitSamples, 0) : -1.0,
-                    BenchTable::Unit::Seconds, "", "" });
+        std::vector<BenchTable::Row> rows;
+        {
+            std::vector<Sample> realSamples;
+            std::vector<Sample> limitSamples;
+            runInTurns(runner, real, limit, runs, realSamples, limitSamples);
+            rows = rowsOf(realSamples, limitSamples, "offscreen", "<= 1.10", windowNote);
         }
-        rows.push_back({ "Start-up", "… shown to first frame", BenchTable::median(realFrame),
-            BenchTable::median(limitFrame), BenchTable::Unit::Seconds, "", "" });
-        rows.push_back(
-            { "Start-up", "whole process (start, first frame, exit)", medianOf(realSamples, &Sample::whole),
-                medianOf(limitSamples, &Sample::whole), BenchTable::Unit::Seconds, "", runsNote });
-        rows.push_back({ "Start-up", "peak memory (max RSS)", medianOf(realSamples, &Sample::peakBytes),
-            medianOf(limitSamples, &Sample::peakBytes), BenchTable::Unit::Bytes, "", runsNote });
+        if (!xvfb.empty() && !wm.empty()) {
+            const XServer server(xvfb, wm, xprop, firstDisplay);
+            std::printf("X server %s with %s\n", server.display().c_str(), fs::path(wm).filename().c_str());
+            runner.usePlatform("xcb", server.display());
+            std::vector<Sample> realSamples;
+            std::vector<Sample> limitSamples;
+            runInTurns(runner, real, limit, runs, realSamples, limitSamples);
+            runner.usePlatform("offscreen");
+            const std::vector<BenchTable::Row> xRows = rowsOf(realSamples, limitSamples,
+                "X (Xvfb, " + fs::path(wm).filename().string() + ")", "<= 1.05", "mapped and painted");
+            // The first frame on X beside the offscreen one; the rest at the end.
+            rows.insert(rows.begin() + 1, xRows.front());
+            rows.insert(rows.end(), xRows.begin() + 1, xRows.end());
+        } else {
+            std::printf("No X server: Xvfb or the window manager is missing\n");
+        }
         for (const BenchTable::Row &row : rows) {
             std::printf("%s: hoverlux %s, bare %s\n", row.subject.c_str(),
                 BenchTable::format(row.hoverlux, row.unit).c_str(),
                 row.limit >= 0 ? BenchTable::format(row.limit, row.unit).c_str() : "-");
             BenchTable::append(table, row);
         }
-
         if (!valgrind.empty() && !annotate.empty()) {
             std::printf("Profiling one start-up of each under callgrind...\n");
             const auto realCosts = profileOf(runner, real, valgrind, annotate);

@@ -11,7 +11,7 @@ packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools 
 # Debian package does not pull in.
 packages="$packages qt6-websockets-dev"
 if [ "$mode" = test ] || [ "$mode" = bench ]; then
-    packages="$packages clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox imagemagick chromium libbenchmark-dev"
+    packages="$packages clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox imagemagick chromium"
     # The installed desktop entry, AppStream data, man page and package are checked too.
     packages="$packages desktop-file-utils appstream man-db dpkg-dev fakeroot file lintian"
     # Node.js may come from outside Debian; ask apt only when it is absent.
