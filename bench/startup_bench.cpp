@@ -398,6 +398,7 @@ constexpr Piece profilePieces[] = {
     { "style sheets: parsing", "QCss::Parser::parse(" },
     { "style sheets: matching rules", "QCss::StyleSelector::styleRulesForNode(" },
     { "pictures (button glyphs)", "Hoverlux::transparentGlyph(" },
+    { "reading pictures (cursors, glyphs, about box)", "Hoverlux::readPicture(" },
     { "stored component data", "Hoverlux::readComponentData(" },
     { "temporary file", "TFileSource::MakeTempName(" },
     { "event loop to first frame", "QApplication::exec(" },
