@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Dialogs.h"
+#include "Pictures.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -61,12 +62,14 @@ void initialize()
     QApplication::setApplicationVersion(version());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.hoverlux.Hoverlux"));
 
-    // The icon theme's pictures, one per size, built into the program.
-    QIcon icon;
+    // The icon theme's pictures, one per size, built into the program; each
+    // is read only when the window system asks for that size.
+    QStringList pictures;
     QDirIterator sizes(QStringLiteral(":/icons"), { QStringLiteral("org.hoverlux.Hoverlux.png") }, QDir::Files,
         QDirIterator::Subdirectories);
     while (sizes.hasNext())
-        icon.addFile(sizes.next());
+        pictures << sizes.next();
+    const QIcon icon = iconOfPictures(pictures);
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
 

@@ -40,8 +40,9 @@ QIcon sharpPicture(const QString &resourcePath)
         return icon;
     icon.addPixmap(picture);
     // The double-size drawings are made transparent where they are empty.
+    // They are read only where a screen has the pixels to show them.
     const QString sharpPath = resourcePath.left(resourcePath.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("@2x.png");
-    if (QFileInfo::exists(sharpPath)) {
+    if (qApp->devicePixelRatio() > 1.0 && QFileInfo::exists(sharpPath)) {
         QImage sharp = readPicture(sharpPath);
         if (!sharp.isNull()) {
             sharp.setDevicePixelRatio(2.0);
