@@ -5,10 +5,12 @@
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "Dialogs.h"
+#include "EditFilters.h"
 #include "ExportCommand.h"
 #include "FileLbl.h"
 #include "FileSrc.h"
 #include "FormData.h"
+#include "GenerationGate.h"
 #include "PictureDrops.h"
 #include "PictureToolTips.h"
 #include "PreviewAddress.h"
@@ -48,6 +50,9 @@ TForm1::TForm1(QWidget *parent)
     OpenDialog1.Filter = QStringLiteral("All supported files|*.gif;*.jpg;*.jpe;*.jpeg;*.png;");
 
     ui->imagename->OnKeyPress = [this](QChar &key) { imagenameKeyPress(key); };
+    Hoverlux::keepToScriptName(ui->imagename);
+    Hoverlux::keepToOneLine(ui->url);
+    Hoverlux::keepToOneLine(ui->frameselect->lineEdit());
     connect(ui->FlatSpeedButton1, &QPushButton::clicked, this, guard([this] { FlatSpeedButton1Click(); }));
     connect(ui->FlatSpeedButton2, &QPushButton::clicked, this, guard([this] { FlatSpeedButton2Click(); }));
     connect(ui->FlatButton5, &QPushButton::clicked, this, guard([this] { FlatButton5Click(); }));
@@ -221,11 +226,8 @@ QString TForm1::scriptFileName() const
 
 void TForm1::previewIfImagesChosen()
 {
-    if (Hoverlux::generationRefused(rolloverSettings())) {
-        Hoverlux::showMessage(this, Hoverlux::chooseImagesFirstMessage.toString());
-        return;
-    }
-    Preview();
+    if (Hoverlux::confirmGeneration(this, rolloverSettings()))
+        Preview();
 }
 
 void TForm1::Preview()

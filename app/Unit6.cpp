@@ -3,6 +3,7 @@
 #include "ui_Unit6.h"
 
 #include "Application.h"
+#include "EditFilters.h"
 
 TImageAppeareance *ImageAppeareance = nullptr;
 
@@ -18,6 +19,7 @@ TImageAppeareance::TImageAppeareance(QWidget *parent)
     ui->setupUi(client());
     // Adding the items selected the first; the alignment starts unchosen.
     ui->AlignmentValue->setCurrentIndex(-1);
+    Hoverlux::keepToOneLine(ui->AltTag);
 
     connect(ui->SetAltCheck, &TFlatCheckBox::Click, this, guard([this] { SetAltCheckClick(); }));
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));

@@ -2,6 +2,7 @@
 
 #include "CommandDialogs.h"
 #include "Dialogs.h"
+#include "GenerationGate.h"
 #include "ScriptWriter.h"
 
 #include <QDir>
@@ -48,10 +49,8 @@ QString askFileName(QWidget *opener)
 
 void runSaveCommand(QWidget *opener, const RolloverSettings &settings, const QString &scriptPath)
 {
-    if (generationRefused(settings)) {
-        showMessage(opener, QString(chooseImagesFirstMessage));
+    if (!confirmGeneration(opener, settings))
         return;
-    }
     const QString fileName = askFileName(opener);
     if (fileName.isEmpty())
         return;

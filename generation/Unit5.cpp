@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "GenerationGate.h"
 #include "SaveCommand.h"
 #include "Unit2.h"
 
@@ -35,10 +36,8 @@ void TForm5::FlatButton1Click()
 void TForm5::FlatButton2Click()
 {
     const Hoverlux::RolloverSettings settings = m_source.rolloverSettings();
-    if (Hoverlux::generationRefused(settings)) {
-        Hoverlux::showMessage(this, QString(Hoverlux::chooseImagesFirstMessage));
+    if (!Hoverlux::confirmGeneration(this, settings))
         return;
-    }
     // Everything is read before anything changes, so that a failure leaves
     // the windows as they were.
     const QStringList bodyLines = Hoverlux::codeBodyLines(settings, m_source.appearanceSettings());

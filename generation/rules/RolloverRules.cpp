@@ -1,6 +1,7 @@
 #include "RolloverRules.h"
 
 #include "Exception.h"
+#include "MarkupText.h"
 
 #include <algorithm>
 
@@ -23,7 +24,14 @@ RolloverMode modeOrRefuse(const RolloverSettings &settings)
 // ` onmouseover="buttondown('NAME')"` and its kin.
 QString eventAttribute(const QString &attribute, const QString &function, const QString &name)
 {
-    return u' ' + attribute + u"=\""_s + function + u"('"_s + name + u"')\""_s;
+    const QString call = function + u"('"_s + scriptStringText(name, u'\'') + u"')"_s;
+    return u' ' + attribute + u"=\""_s + attributeValue(call) + u'"';
+}
+
+// ` name="VALUE"` and its kin, the value escaped.
+QString attribute(const QString &name, const QString &value)
+{
+    return u' ' + name + u"=\""_s + attributeValue(value) + u'"';
 }
 
 QString mouseOver(const QString &name)
@@ -58,19 +66,19 @@ QString eventsAfterSplit(RolloverMode mode, const QString &name)
 
 QString linkOpening(const RolloverSettings &settings)
 {
-    return u"<a href=\""_s + settings.url + u"\" target=\""_s + settings.target + u'"';
+    return u"<a"_s + attribute(u"href"_s, settings.url) + attribute(u"target"_s, settings.target);
 }
 
 // The code window's image element up to its name attribute, without the
 // closing quote of the last value.
 QString codeImageStart(const RolloverSettings &settings, const AppearanceSettings &appearance)
 {
-    QString line = u"<img src=\""_s + pictureFileName(settings.upPath) + u"\" align=\""_s + appearance.alignment
-        + u"\" border=\""_s + appearance.border + u"\" vspace=\""_s + appearance.vSpace + u"\" hspace=\""_s
-        + appearance.hSpace;
+    QString line = u"<img"_s + attribute(u"src"_s, pictureReference(settings.upPath))
+        + attribute(u"align"_s, appearance.alignment) + attribute(u"border"_s, appearance.border)
+        + attribute(u"vspace"_s, appearance.vSpace) + attribute(u"hspace"_s, appearance.hSpace);
     if (appearance.altEnabled)
-        line += u"\" alt=\""_s + appearance.alt;
-    line += u"\" name=\""_s + settings.imageName + u'"';
+        line += attribute(u"alt"_s, appearance.alt);
+    line += attribute(u"name"_s, settings.imageName);
     return line;
 }
 
@@ -107,17 +115,24 @@ QString pictureFileName(const QString &path)
     return name.left(end);
 }
 
+QString pictureReference(const QString &path)
+{
+    return fileReference(pictureFileName(path));
+}
+
 QStringList imageObjectBlock(const RolloverSettings &settings)
 {
-    const QString &name = settings.imageName;
+    // The name is code here; it cannot be escaped, only kept on its line.
+    const QString name = singleLineText(settings.imageName);
+    const auto source = [](const QString &path) { return scriptStringText(pictureReference(path), u'"'); };
     return {
         u"if (document.images) {"_s,
         name + u"up=new Image();"_s,
-        name + u"up.src=\""_s + pictureFileName(settings.upPath) + u"\";"_s,
+        name + u"up.src=\""_s + source(settings.upPath) + u"\";"_s,
         name + u"down=new Image();"_s,
-        name + u"down.src=\""_s + pictureFileName(settings.downPath) + u"\";"_s,
+        name + u"down.src=\""_s + source(settings.downPath) + u"\";"_s,
         name + u"click=new Image();"_s,
-        name + u"click.src=\""_s + pictureFileName(settings.clickPath) + u"\";"_s,
+        name + u"click.src=\""_s + source(settings.clickPath) + u"\";"_s,
         u"}"_s,
     };
 }
@@ -126,17 +141,18 @@ QStringList previewBodyLines(const RolloverSettings &settings, const QString &bo
 {
     const RolloverMode mode = modeOrRefuse(settings);
     const QString &name = settings.imageName;
-    const QString imageStart = u"<img src=\""_s + pictureFileName(settings.upPath) + u"\" name=\""_s + name + u'"';
+    const QString imageStart
+        = u"<img"_s + attribute(u"src"_s, pictureReference(settings.upPath)) + attribute(u"name"_s, name);
 
     if (mode == RolloverMode::UnlinkedOnClick)
         return {};
     if (mode == RolloverMode::UnlinkedSecondary)
-        return {imageStart + mouseOver(name) + mouseOut(name) + u" border=\""_s + border + u"\">"_s};
+        return {imageStart + mouseOver(name) + mouseOut(name) + attribute(u"border"_s, border) + u'>'};
 
     // The preview keeps the link element on one line in every linked mode.
     return {
         linkOpening(settings) + eventsBeforeSplit(mode, name) + eventsAfterSplit(mode, name) + u'>',
-        imageStart + u" border=\""_s + border + u"\"></a>"_s,
+        imageStart + attribute(u"border"_s, border) + u"></a>"_s,
     };
 }
 

@@ -64,12 +64,19 @@ std::optional<RolloverMode> rolloverMode(const RolloverSettings &settings);
 // stays "None".
 QString pictureFileName(const QString &path);
 
+// The picture's file name as a URL reference naming exactly that file (see
+// fileReference): what src attributes and script strings hold.
+QString pictureReference(const QString &path);
+
 // The eight lines that declare the image objects NAMEup, NAMEdown and
-// NAMEclick, all three whatever the mode.
+// NAMEclick, all three whatever the mode. Every value is kept to its line;
+// the pictures' references are written as valid script strings.
 QStringList imageObjectBlock(const RolloverSettings &settings);
 
 // The preview page's body markup of the mode: two lines when linked, one when
 // unlinked with the secondary picture, none when unlinked with on-click.
+// Every value is written as attribute text (see attributeValue), the name
+// inside the event calls also as script string text.
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
 QStringList previewBodyLines(const RolloverSettings &settings, const QString &border);
 

@@ -112,8 +112,8 @@ private Q_SLOTS:
     {
         QLineEdit *edit = Form1->ui->imagename;
         edit->clear();
-        QTest::keyClicks(edit, u"my roll over!"_qs);
-        QCOMPARE(edit->text(), u"myrollover!"_qs);
+        QTest::keyClicks(edit, u"my roll over"_qs);
+        QCOMPARE(edit->text(), u"myrollover"_qs);
 
         edit->clear();
         const QString fifty(50, QLatin1Char('x'));

@@ -60,8 +60,8 @@ private Q_SLOTS:
     void codeImageLineCarriesTheAppearance_data();
     void codeImageLineCarriesTheAppearance();
 
-    void valuesAreWrittenUnchanged_data();
-    void valuesAreWrittenUnchanged();
+    void valuesAreWrittenAsTyped_data();
+    void valuesAreWrittenAsTyped();
 };
 
 void TestRolloverRules::pictureFileNameIsThePartAfterTheLastSeparator_data()
@@ -331,7 +331,7 @@ void TestRolloverRules::codeImageLineCarriesTheAppearance()
     QCOMPARE(body.constLast(), imageLine);
 }
 
-void TestRolloverRules::valuesAreWrittenUnchanged_data()
+void TestRolloverRules::valuesAreWrittenAsTyped_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("url");
@@ -352,14 +352,15 @@ void TestRolloverRules::valuesAreWrittenUnchanged_data()
         << u"<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>"_s
         << u"<a href=\"\" target=\"\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
-    QTest::newRow("quotes, ampersand and brackets") << u"a\"b'c"_s << u"x.htm?a=\"1\"&b='2'"_s << u"<t>"_s
+    // Read back by a browser, every value gives the text as typed.
+    QTest::newRow("quotes and ampersand as attribute text") << u"a\"b'c"_s << u"x.htm?a=\"1\"&b='2'"_s << u"<t>"_s
         << u"-1"_s
-        << u"<a href=\"x.htm?a=\"1\"&b='2'\" target=\"<t>\" onmouseover=\"buttondown('a\"b'c')\" "
-           u"onmouseout=\"buttonup('a\"b'c')\">"_s
-        << u"<img src=\"off.gif\" name=\"a\"b'c\" border=\"-1\"></a>"_s
-        << u"<a href=\"x.htm?a=\"1\"&b='2'\" target=\"<t>\" onmouseover=\"buttondown('a\"b'c')\" "
-           u"onmouseout=\"buttonup('a\"b'c')\">"_s
-        << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"a\"b'c\"></a>"_s;
+        << u"<a href=\"x.htm?a=&quot;1&quot;&amp;b='2'\" target=\"<t>\" onmouseover=\"buttondown('a&quot;b\\'c')\" "
+           u"onmouseout=\"buttonup('a&quot;b\\'c')\">"_s
+        << u"<img src=\"off.gif\" name=\"a&quot;b'c\" border=\"-1\"></a>"_s
+        << u"<a href=\"x.htm?a=&quot;1&quot;&amp;b='2'\" target=\"<t>\" onmouseover=\"buttondown('a&quot;b\\'c')\" "
+           u"onmouseout=\"buttonup('a&quot;b\\'c')\">"_s
+        << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"a&quot;b'c\"></a>"_s;
     QTest::newRow("blanks kept") << u"Hover lux"_s << u" next.htm "_s << u" _top"_s << u" 2 "_s
         << u"<a href=\" next.htm \" target=\" _top\" onmouseover=\"buttondown('Hover lux')\" "
            u"onmouseout=\"buttonup('Hover lux')\">"_s
@@ -369,7 +370,7 @@ void TestRolloverRules::valuesAreWrittenUnchanged_data()
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hover lux\"></a>"_s;
 }
 
-void TestRolloverRules::valuesAreWrittenUnchanged()
+void TestRolloverRules::valuesAreWrittenAsTyped()
 {
     QFETCH(QString, name);
     QFETCH(QString, url);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "RolloverRules.h"
+
+#include <QLatin1StringView>
+#include <QString>
+
+namespace Hoverlux {
+
+// Shown in a plain message box by the callers when the image has no name.
+inline constexpr QLatin1StringView nameTheImageFirstMessage{"Name the image first"};
+
+// Why Preview, Get code and Save must not run with these settings, as the
+// plain message box says it, or the empty string when they may: no picture
+// switched on ("Choose images first"), no image name ("Name the image first"),
+// a name that cannot name a script variable, or the name of one of the
+// rollover script's functions, which the image element would hide from the
+// page's event attributes.
+QString generationRefusal(const RolloverSettings &settings);
+
+// When two of the chosen pictures come from different paths but have one
+// file name, so that the page would show one file for both: the question to
+// ask before going on, naming the pictures and their paths. Empty otherwise.
+// A picture never chosen ("None") takes no part; one path chosen twice is fine.
+QString sharedFileNameQuestion(const RolloverSettings &settings);
+
+} // namespace Hoverlux
