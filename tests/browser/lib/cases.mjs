@@ -52,7 +52,8 @@ export function prepareCase(id, settings) {
     linkToUrl: settings.mode.linkToUrl,
     secondImage: settings.mode.secondImage,
     onClickImage: settings.mode.onClickImage,
-    url: pathToFileURL(linkedPage).href,
+    // A query or fragment of the case's own may follow the linked page's address.
+    url: pathToFileURL(linkedPage).href + (settings.linkSuffix ?? ''),
     target: '_self',
     pictures,
     ...settings.appearance,
