@@ -66,8 +66,10 @@ QString sharedFileNameQuestion(const RolloverSettings &settings)
     }
     if (lines.isEmpty())
         return {};
-    return u"These pictures have the same file name, so the page would show one file for all of them:\n\n"_s
-        + lines.join(u'\n') + u"\n\nContinue anyway?"_s;
+    const QString intro = lines.size() == 2
+        ? u"These pictures have the same file name, so the page would show one file for both:\n\n"_s
+        : u"These pictures have the same file name, so the page would show one file for all of them:\n\n"_s;
+    return intro + lines.join(u'\n') + u"\n\nContinue anyway?"_s;
 }
 
 } // namespace Hoverlux
