@@ -94,13 +94,14 @@ private:
     // the characters that cannot stand there.
     QString admissible(const QString &before, QStringView inserted) const
     {
-        inserted = inserted.left(std::distance(inserted.cbegin(),
-                                               std::find_if(inserted.cbegin(), inserted.cend(), isLineBreak)));
+        inserted = inserted.left(
+            std::distance(inserted.cbegin(), std::find_if(inserted.cbegin(), inserted.cend(), isLineBreak)));
         QString result;
         for (const char32_t c : inserted.toUcs4()) {
             if (breaksLine(c))
                 continue;
-            if (m_scriptName && !((before.isEmpty() && result.isEmpty()) ? isScriptNameStart(c) : isScriptNamePart(c)))
+            if (m_scriptName
+                && !((before.isEmpty() && result.isEmpty()) ? isScriptNameStart(c) : isScriptNamePart(c)))
                 continue;
             result += QString::fromUcs4(&c, 1);
         }

@@ -10,7 +10,7 @@ namespace Hoverlux {
 bool askToContinue(QWidget *owner, const QString &question)
 {
     QMessageBox box(QMessageBox::Question, Application::title(), question, QMessageBox::NoButton,
-                    owner ? owner->window() : nullptr);
+        owner ? owner->window() : nullptr);
     QPushButton *proceed = box.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);

@@ -30,24 +30,25 @@ QString generationRefusal(const RolloverSettings &settings)
         return u"The image name \"%1\" cannot name a script variable: use letters, digits, _ and $, "
                u"and begin with a letter, _ or $"_s.arg(name);
     }
-    for (const auto function : {u"buttondown", u"buttonup", u"buttonclick"}) {
+    for (const auto function : { u"buttondown", u"buttonup", u"buttonclick" }) {
         if (name == QStringView(function))
-            return u"The image name \"%1\" is the name of a rollover script function: choose another name"_s.arg(name);
+            return u"The image name \"%1\" is the name of a rollover script function: choose another name"_s
+                .arg(name);
     }
     return {};
 }
 
 QString sharedFileNameQuestion(const RolloverSettings &settings)
 {
-    const QList<Picture> pictures{
-        {u"Primary picture"_s, settings.upPath},
-        {u"Secondary picture"_s, settings.downPath},
-        {u"On-click picture"_s, settings.clickPath},
+    const QList<Picture> pictures {
+        { u"Primary picture"_s, settings.upPath },
+        { u"Secondary picture"_s, settings.downPath },
+        { u"On-click picture"_s, settings.clickPath },
     };
-    const auto chosen = [](const Picture &picture) {
-        return !picture.path.isEmpty() && picture.path != u"None"_s;
-    };
-    const auto samePath = [](const QString &a, const QString &b) { return QDir::cleanPath(a) == QDir::cleanPath(b); };
+    const auto chosen
+        = [](const Picture &picture) { return !picture.path.isEmpty() && picture.path != u"None"_s; };
+    const auto samePath
+        = [](const QString &a, const QString &b) { return QDir::cleanPath(a) == QDir::cleanPath(b); };
 
     QStringList lines;
     for (qsizetype i = 0; i < pictures.size() && lines.isEmpty(); ++i) {

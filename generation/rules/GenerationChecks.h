@@ -8,7 +8,7 @@
 namespace Hoverlux {
 
 // Shown in a plain message box by the callers when the image has no name.
-inline constexpr QLatin1StringView nameTheImageFirstMessage{"Name the image first"};
+inline constexpr QLatin1StringView nameTheImageFirstMessage { "Name the image first" };
 
 // Why Preview, Get code and Save must not run with these settings, as the
 // plain message box says it, or the empty string when they may: no picture

@@ -44,7 +44,7 @@ QString attributeValue(const QString &text)
         if (c == u'"') {
             value += u"&quot;"_s;
         } else if (c == u'&' && i + 1 < line.size()
-                   && (line.at(i + 1) == u'#' || isAsciiAlphanumeric(line.at(i + 1)))) {
+            && (line.at(i + 1) == u'#' || isAsciiAlphanumeric(line.at(i + 1)))) {
             value += u"&amp;"_s;
         } else {
             value += c;
@@ -77,7 +77,8 @@ QString fileReference(const QString &fileName)
             continue;
         }
         for (const char byte : character.toUtf8())
-            reference += u'%' + QString::number(static_cast<unsigned char>(byte), 16).toUpper().rightJustified(2, u'0');
+            reference += u'%'
+                + QString::number(static_cast<unsigned char>(byte), 16).toUpper().rightJustified(2, u'0');
     }
     return reference;
 }
