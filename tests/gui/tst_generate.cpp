@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(body.size(), 2);
         QCOMPARE(body.last(),
                  u"<img src=\"off.gif\" align=\"Baseline\" border=\"+\" vspace=\"\" hspace=\"-1\" "
-                 u"alt=\"A \"quoted\" <b>\" name=\"Hoverlux1\"></a>"_s);
+                 u"alt=\"A &quot;quoted&quot; <b>\" name=\"Hoverlux1\"></a>"_s);
     }
 
     void getCodeRefusesWithoutImages()
