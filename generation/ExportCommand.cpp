@@ -5,6 +5,7 @@
 #include "DesktopOpen.h"
 #include "Dialogs.h"
 #include "ExportWriter.h"
+#include "GenerationChecks.h"
 #include "ScriptWriter.h"
 
 #include <QDir>
@@ -58,8 +59,9 @@ bool confirmReplacing(QWidget *opener, const QString &folder, const QStringList 
 void runExportCommand(QWidget *opener, const RolloverSettings &settings, const AppearanceSettings &appearance,
                       const QString &scriptPath)
 {
-    if (generationRefused(settings)) {
-        showMessage(opener, QString(chooseImagesFirstMessage));
+    // Two pictures of one file name are among the problems reported below.
+    if (const QString refusal = generationRefusal(settings); !refusal.isEmpty()) {
+        showMessage(opener, refusal);
         return;
     }
     // Whatever can be found wrong without a folder is reported before asking.

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace Hoverlux {
 
-// File > Export…: refuses with "Choose images first" like Get code; otherwise
+// File > Export…: refuses like Get code (see generationRefusal); otherwise
 // asks for a folder and writes into it the saved script as "yourscript.js",
 // copies of the switched-on pictures and the page "rollover.html" around the
 // code window's lines, then opens the page through the desktop's "open".

@@ -25,7 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Command { PreviewButton, PreviewMenu, GetCode, SaveInDialog, SaveMenu };
+enum class Command { PreviewButton, PreviewMenu, GetCode, SaveInDialog, SaveMenu, ExportMenu };
 
 // Runs the command as the user does; Get code and the dialog's Save open the
 // Generate dialog first.
@@ -41,6 +41,9 @@ void run(Command command)
         break;
     case Command::SaveMenu:
         Form1->Guardar1->trigger();
+        break;
+    case Command::ExportMenu:
+        Form1->Exportar1->trigger();
         break;
     case Command::GetCode:
     case Command::SaveInDialog:
@@ -104,6 +107,8 @@ class GenerationQuestionsTest : public QObject
                 && QFile::exists(m_previewFolder + u"tmphtm.htm"_s);
         case Command::GetCode:
             return Form2->isVisible();
+        case Command::ExportMenu:
+            return !m_program->opened.isEmpty();
         case Command::SaveInDialog:
         case Command::SaveMenu:
             return QFile::exists(m_pictures->filePath(u"saved.js"_s));
@@ -156,6 +161,7 @@ private Q_SLOTS:
     {
         addCommandColumn();
         addCommandRows();
+        QTest::newRow("File > Export") << Command::ExportMenu;
     }
 
     void unnamedImageIsRefused()

@@ -67,14 +67,14 @@ private Q_SLOTS:
             u"<html>"_s,
             u"<head>"_s,
             u"<meta charset=\"utf-8\">"_s,
-            // The page's own title is escaped; the code's values are not.
+            // The page's own title is escaped as text, the code's values as attribute text.
             u"<title>Go&lt;Next&gt;&amp;Back</title>"_s,
             u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s,
             u"</head>"_s,
             u"<body>"_s,
-            u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Go<Next>&Back')\" "
-            u"onmouseout=\"buttonup('Go<Next>&Back')\">"_s,
-            u"<img src=\"off.gif\" align=\"\" border=\"3\" vspace=\"2\" hspace=\"1\" name=\"Go<Next>&Back\"></a>"_s,
+            u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Go<Next>&amp;Back')\" "
+            u"onmouseout=\"buttonup('Go<Next>&amp;Back')\">"_s,
+            u"<img src=\"off.gif\" align=\"\" border=\"3\" vspace=\"2\" hspace=\"1\" name=\"Go<Next>&amp;Back\"></a>"_s,
             u"</body>"_s,
             u"</html>"_s,
         };
