@@ -29,11 +29,17 @@ process.env.TMPDIR = browserFolder;
 // Chromium in a private mount namespace: a fresh /tmp, and the work folder,
 // where the cases keep their pictures and the program its temporary folder,
 // hidden under an empty one. Root makes one directly; anyone else in a user
-// namespace of their own.
+// namespace of their own. The browser's own folder stays in view even when
+// the build lies under /tmp: the shell stands in it before /tmp is covered
+// and binds it back in place from there.
 const wrapper = join(browserFolder, 'sandboxed-chromium');
 const ownUsers = process.getuid() === 0 ? '' : '--map-root-user ';
 writeFileSync(wrapper, `#!/bin/sh
-exec unshare ${ownUsers}-m -- sh -c 'mount -t tmpfs hidden /tmp && mount -t tmpfs hidden "$0" && exec "$@"' '${work}' '${findChromium()}' "$@"
+exec unshare ${ownUsers}-m -- sh -c '
+  cd "$1" && mount -t tmpfs hidden /tmp || exit 32
+  mkdir -p "$1" "$2" && mount --bind . "$1" && mount -t tmpfs hidden "$2" || exit 32
+  shift 2
+  exec "$@"' sh '${browserFolder}' '${work}' '${findChromium()}' "$@"
 `);
 chmodSync(wrapper, 0o755);
 process.env.HOVERLUX_CHROMIUM = wrapper;
