@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreviewServing.h"
+
 #include <QAbstractHttpServer>
 #include <QHash>
 #include <QString>
@@ -12,7 +14,7 @@ namespace Hoverlux {
 // temporary folder: on 127.0.0.1 only, under a path holding a random token,
 // GET and HEAD only. Nothing outside the preview's own list of files is ever
 // opened, whatever the request asks for.
-class PreviewServer final : public QAbstractHttpServer
+class PreviewServer final : public QAbstractHttpServer, public PreviewServing
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreviewServer)
@@ -27,10 +29,9 @@ public:
 
     // From now on serves these files of folder (which ends in "/"), and only
     // them. Names that could reach outside the folder are left out.
-    void setPreview(const QString &folder, const QStringList &fileNames);
+    void setPreview(const QString &folder, const QStringList &fileNames) override;
 
-    // http://127.0.0.1:<port>/<token>/<fileName>
-    QUrl address(const QString &fileName) const;
+    QUrl address(const QString &fileName) const override;
 
     // The content type a preview file is served with, by its extension.
     static QByteArray contentType(const QString &fileName);

@@ -22,6 +22,7 @@
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "FileLbl.h"
+#include "PreviewAddress.h"
 #include "ProCtrls.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -275,6 +276,7 @@ int main(int argc, char *argv[])
     Hoverlux::Application::setErrorSink(
         [](const QString &message) { errors << QStringLiteral("error box: %1").arg(message); });
     Hoverlux::setDesktopOpener([](const QString &name) { opened << name; });
+    Hoverlux::setPreviewServerFolder(QStringLiteral(HOVERLUX_PREVIEW_MODULE_DIR));
 
     const QJsonObject settings = readCase(arguments.at(2));
     QJsonObject result;

@@ -46,7 +46,7 @@ else
     fail "manifest and installed files differ:"
     diff "$work/listed" "$work/found"
 fi
-for path in bin/hoverlux lib/hoverlux/hoverlux lib/hoverlux/samples/s1down.gif lib/hoverlux/samples/s1up.gif \
+for path in bin/hoverlux lib/hoverlux/hoverlux lib/hoverlux/hoverlux-preview-server.so lib/hoverlux/samples/s1down.gif lib/hoverlux/samples/s1up.gif \
     lib/hoverlux/help.html share/applications/org.hoverlux.Hoverlux.desktop \
     share/metainfo/org.hoverlux.Hoverlux.metainfo.xml share/man/man1/hoverlux.1.gz \
     share/icons/hicolor/scalable/apps/org.hoverlux.Hoverlux.svg share/doc/hoverlux/copyright; do
@@ -98,13 +98,34 @@ fi
 
 # --- the installed binary ---------------------------------------------------
 real=$installed/lib/hoverlux/hoverlux
-dynamic=$(readelf -d "$real")
-grep -qE 'RPATH|RUNPATH' <<<"$dynamic" && fail "installed program has a search path: $(grep PATH <<<"$dynamic")" \
-    || pass "installed program has no library search path of its own"
-grep -q 'BIND_NOW' <<<"$dynamic" && readelf -lW "$real" | grep -q GNU_RELRO && grep -q 'PIE' <<<"$dynamic" \
-    && pass "full RELRO, bound at start, position independent" || fail "hardening: $(grep FLAGS <<<"$dynamic")"
-readelf --dyn-syms -W "$real" | grep -q '__stack_chk_fail' \
-    && pass "the stack protector is in" || fail "no __stack_chk_fail: built without -fstack-protector-strong?"
+module=$installed/lib/hoverlux/hoverlux-preview-server.so
+for binary in "$real" "$module"; do
+    name=${binary#$installed/}
+    dynamic=$(readelf -d "$binary")
+    grep -qE 'RPATH|RUNPATH' <<<"$dynamic" && fail "$name has a search path: $(grep PATH <<<"$dynamic")" \
+        || pass "$name has no library search path of its own"
+    grep -q 'BIND_NOW' <<<"$dynamic" && readelf -lW "$binary" | grep -q GNU_RELRO \
+        && pass "$name: full RELRO, bound at start" || fail "$name hardening: $(grep FLAGS <<<"$dynamic")"
+    readelf --dyn-syms -W "$binary" | grep -q '__stack_chk_fail' \
+        && pass "$name: the stack protector is in" || fail "$name: no __stack_chk_fail: built without -fstack-protector-strong?"
+done
+grep -q 'PIE' <<<"$(readelf -d "$real")" && pass "the program is position independent" \
+    || fail "the program is not PIE: $(readelf -d "$real" | grep FLAGS)"
+# The loopback server's libraries come with its module, at the first
+# sandboxed preview, not with every start.
+needed=$(readelf -d "$real" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+grep -qE 'libQt6(HttpServer|Network|WebSockets)' <<<"$needed" \
+    && fail "the program links the server's libraries: $(tr '\n' ' ' <<<"$needed")" \
+    || pass "the program links none of HttpServer, Network, WebSockets"
+loaded=$(env -u DISPLAY -u WAYLAND_DISPLAY LD_TRACE_LOADED_OBJECTS=1 "$real" 2>&1)
+grep -qE 'libQt6(HttpServer|Network|WebSockets)' <<<"$loaded" \
+    && fail "the program loads the server's libraries at start: $(grep -E 'HttpServer|Network|WebSockets' <<<"$loaded")" \
+    || pass "nothing the program loads at start brings in the server's libraries"
+readelf -d "$module" | grep -q 'NEEDED.*libQt6HttpServer' \
+    && pass "the module links the HTTP server" || fail "the module does not link libQt6HttpServer"
+exported=$(readelf --dyn-syms -W "$module" | awk '$5 != "LOCAL" && $7 != "UND" && $4 == "FUNC" { print $8 }')
+[ "$exported" = "hoverlux_create_preview_server" ] && pass "the module exports its factory alone" \
+    || fail "the module exports: $(tr '\n' ' ' <<<"$exported")"
 # No binary of the build tree may search an empty entry, that is the current folder.
 empty=""
 while IFS= read -r file; do
@@ -223,6 +244,28 @@ if start_app env PATH="$work/bin:$PATH" "$program"; then
         fail "Help index opened '$help'"
     fi
     stop_app "under Xvfb"
+fi
+
+# With a Snap as the default browser, Preview loads the server's module from
+# the program's real folder, not from bin/, and the page is served.
+xdg=$work/xdg
+mkdir -p "$xdg/config" "$xdg/data/applications"
+printf '[Default Applications]\nx-scheme-handler/http=firefox_firefox.desktop\n' >"$xdg/config/mimeapps.list"
+printf '[Desktop Entry]\nType=Application\nName=Firefox\nExec=/snap/bin/firefox %%u\nX-SnapInstanceName=firefox\n' \
+    >"$xdg/data/applications/firefox_firefox.desktop"
+rm -f "$work/opened.log"
+if start_app env PATH="$work/bin:$PATH" XDG_CONFIG_HOME="$xdg/config" XDG_CONFIG_DIRS="$xdg/none" \
+    XDG_DATA_HOME="$xdg/data" XDG_DATA_DIRS="$xdg/none" "$program"; then
+    wid=$(xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove --window "$wid" 142 $((HEIGHT - 266 + 249)) click 1
+    opened=$(opened_line 1)
+    if [[ "$opened" =~ ^http://127\.0\.0\.1:[0-9]+/[0-9a-f]{32,}/tmphtm\.htm$ ]] && grep -q "$(basename "$module")" "/proc/$app_pid/maps"; then
+        pass "a sandboxed preview loads the installed server module and opens $opened"
+    else
+        fail "sandboxed preview opened '$opened'; log: $(cat "$work/app.log")"
+    fi
+    stop_app "after a sandboxed preview"
 fi
 
 [ "$failures" -eq 0 ] && echo "all checks passed" || echo "$failures check(s) failed"

@@ -1,6 +1,6 @@
-#include "PreviewAddress.h"
 #include "PreviewServer.h"
 
+#include "LoopbackExchange.h"
 #include "WriterFixtures.h"
 
 #include <QHostAddress>
@@ -15,62 +15,6 @@
 using namespace Hoverlux;
 
 namespace {
-
-struct Reply
-{
-    int status = 0;
-    QMap<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;
-    bool complete = false;
-};
-
-// Sends the bytes as they are, with no client in between to tidy the path,
-// and reads one answer. The server runs in this thread, so the wait spins the
-// event loop.
-Reply exchange(quint16 port, const QByteArray &request, bool head = false)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    QByteArray received;
-    Reply reply;
-    QDeadlineTimer deadline(10'000);
-    bool sent = false;
-    while (!deadline.hasExpired()) {
-        QTest::qWait(2);
-        if (!sent && socket.state() == QAbstractSocket::ConnectedState) {
-            socket.write(request);
-            sent = true;
-        }
-        received += socket.readAll();
-        const qsizetype end = received.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (socket.state() == QAbstractSocket::UnconnectedState && sent)
-                break;
-            continue;
-        }
-        const QList<QByteArray> lines = received.first(end).split('\n');
-        reply.status = lines.value(0).split(' ').value(1).toInt();
-        reply.headers.clear();
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const qsizetype colon = line.indexOf(':');
-            reply.headers.insert(line.first(colon).trimmed().toLower(), line.sliced(colon + 1).trimmed());
-        }
-        const qsizetype length = head ? 0 : reply.headers.value("content-length").toLongLong();
-        if (received.size() - end - 4 >= length) {
-            reply.body = received.sliced(end + 4);
-            reply.complete = true;
-            break;
-        }
-    }
-    return reply;
-}
-
-QByteArray get(const QByteArray &target, quint16 port, const QByteArray &method = "GET")
-{
-    return method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
-        + "\r\nConnection: close\r\n\r\n";
-}
 
 // Names of the files opened or read in the watched folders since the last
 // call: what tells "answered 404" from "read the file, then answered 404".
@@ -132,9 +76,6 @@ private Q_SLOTS:
     void linkInPlaceOfACopyIsNotFollowed();
     void listensOnLoopbackOnly();
     void everyServerHasItsOwnLongToken();
-
-    void sandboxedBrowserIsGivenTheServedPage_data();
-    void sandboxedBrowserIsGivenTheServedPage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -354,57 +295,6 @@ void TestPreviewServer::everyServerHasItsOwnLongToken()
     QVERIFY2(token.size() >= 32 && QByteArray::fromHex(token.toLatin1()).toHex() == token.toLatin1(),
         qPrintable(token));
     QVERIFY(token != otherToken);
-}
-
-void TestPreviewServer::sandboxedBrowserIsGivenTheServedPage_data()
-{
-    QTest::addColumn<QByteArray>("entryLines");
-    QTest::addColumn<bool>("served");
-
-    QTest::newRow("snap") << QByteArray("X-SnapInstanceName=firefox\nExec=/snap/bin/firefox %u") << true;
-    QTest::newRow("flatpak") << QByteArray(
-        "X-Flatpak=org.mozilla.firefox\nExec=/usr/bin/flatpak run org.mozilla.firefox @@u %u @@")
-                             << true;
-    QTest::newRow("ordinary") << QByteArray("Exec=/usr/bin/chromium %U") << false;
-}
-
-void TestPreviewServer::sandboxedBrowserIsGivenTheServedPage()
-{
-    QFETCH(QByteArray, entryLines);
-    QFETCH(bool, served);
-    const QString xdg = m_root->filePath(QStringLiteral("xdg"));
-    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/config")));
-    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/data/applications")));
-    writeFile(xdg + QStringLiteral("/config/mimeapps.list"),
-        "[Default Applications]\nx-scheme-handler/http=browser.desktop\n");
-    writeFile(xdg + QStringLiteral("/data/applications/browser.desktop"),
-        "[Desktop Entry]\nType=Application\nName=Browser\n" + entryLines + "\n");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg + QStringLiteral("/config")));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(xdg + QStringLiteral("/none")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg + QStringLiteral("/data")));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(xdg + QStringLiteral("/none")));
-
-    const QString page = m_folder + QStringLiteral("tmphtm.htm");
-    const QString address
-        = previewAddress(page, QStringList { QStringLiteral("tmphtm.htm"), QStringLiteral("off.gif") });
-    if (!served) {
-        QCOMPARE(address, page);
-        return;
-    }
-    const QUrl url(address);
-    PreviewServer *server = programPreviewServer();
-    QVERIFY(server);
-    QCOMPARE(address, server->address(QStringLiteral("tmphtm.htm")).toString());
-    QCOMPARE(url.scheme(), QStringLiteral("http"));
-    QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
-    const QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-    QCOMPARE(exchange(server->port(), get(target, server->port())).body, pageBytes);
-    const QByteArray picture
-        = server->address(QStringLiteral("off.gif")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-    QCOMPARE(exchange(server->port(), get(picture, server->port())).body, gifBytes);
-    const QByteArray script
-        = server->address(QStringLiteral("rlskt.js")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-    QCOMPARE(exchange(server->port(), get(script, server->port())).status, 404);
 }
 
 QTEST_GUILESS_MAIN(TestPreviewServer)
