@@ -30,17 +30,9 @@ if [ ! -x "$drag_source" ]; then
     exit 1
 fi
 
-for n in $(seq "${HOVERLUX_FIRST_DISPLAY:-141}" "${HOVERLUX_LAST_DISPLAY:-190}"); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/xserver.sh"
+start_display "${HOVERLUX_FIRST_DISPLAY:-141}" "${HOVERLUX_LAST_DISPLAY:-190}"
+pids+=("$xvfb_pid")
 if command -v openbox >/dev/null; then
     openbox >/dev/null 2>&1 &
     pids+=($!)

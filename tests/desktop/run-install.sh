@@ -193,17 +193,8 @@ if start_app env QT_QPA_PLATFORM=offscreen "$program"; then
 fi
 
 # --- samples and help, seen through a real display --------------------------
-for n in $(seq 141 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/xserver.sh"
+start_display 141 190
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<REC
 #!/bin/sh

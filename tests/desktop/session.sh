@@ -19,22 +19,7 @@ export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 private=$TMPDIR/hoverlux-$(id -u)
 
-# Starts Xvfb on the first free display from FIRST to LAST and makes it the
-# program's display.
-start_display() {
-    local display=""
-    for n in $(seq "$1" "$2"); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-    done
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        xdpyinfo -display "$display" >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    export DISPLAY=$display
-    unset QT_QPA_PLATFORM
-}
+source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
 
 main_window() { xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1; }
 
