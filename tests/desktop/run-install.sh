@@ -8,28 +8,9 @@ set -u
 
 exe=$(readlink -f "$1")
 build=$(cd "$(dirname "$exe")/.." && pwd)
-work=$(mktemp -d)
+. "$(dirname "$0")/session.sh"
 root=$work/root
 prefix=/usr
-failures=0
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
-
-export TMPDIR=$work/tmp
-mkdir -p "$TMPDIR"
-private=$TMPDIR/hoverlux-$(id -u)
-temp_scripts() { find "$private" -maxdepth 1 -name '~fs*.js' 2>/dev/null; }
 
 # --- the install and its manifest -------------------------------------------
 if ! DESTDIR=$root cmake --install "$build" --prefix $prefix >"$work/install.log" 2>&1; then
@@ -161,19 +142,6 @@ CASES
 [ "$("${nodisplay[@]}" "$program" --version)" = "Hoverlux 1.2" ] && pass "--version prints one line" \
     || fail "--version: $("${nodisplay[@]}" "$program" --version)"
 
-# Starts the installed program in the background and waits for its script file.
-start_app() {
-    "$@" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    for _ in $(seq 100); do
-        [ -n "$(temp_scripts)" ] && return 0
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "the installed program did not start: $*"
-    cat "$work/app.log"
-    return 1
-}
 stop_app() {
     kill "$app_pid"
     wait "$app_pid"
@@ -193,14 +161,8 @@ if start_app env QT_QPA_PLATFORM=offscreen "$program"; then
 fi
 
 # --- samples and help, seen through a real display --------------------------
-source "$(dirname "$0")/xserver.sh"
 start_display 141 190
-mkdir -p "$work/bin"
-cat >"$work/bin/xdg-open" <<REC
-#!/bin/sh
-printf '%s\n' "\$*" >>"$work/opened.log"
-REC
-chmod +x "$work/bin/xdg-open"
+record_desktop_open
 opened_line() { for _ in $(seq 50); do [ "$(wc -l <"$work/opened.log" 2>/dev/null)" -ge "$1" ] && break; sleep 0.1; done
     sed -n "${1}p" "$work/opened.log" 2>/dev/null; }
 

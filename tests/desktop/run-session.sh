@@ -7,45 +7,18 @@
 set -u
 
 exe=$(readlink -f "$1")
-work=$(mktemp -d)
-failures=0
-xvfb_pid=""
-wm_pid=""
-app_pid=""
+. "$(dirname "$0")/session.sh"
 full=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$full" ] && umount "$full" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+cleanup_more() { [ -n "$full" ] && umount "$full" 2>/dev/null; }
 
 if ! command -v openbox >/dev/null; then
     echo "openbox is missing: run tools/install-deps.sh test"
     exit 1
 fi
 
-export TMPDIR=$work/tmp
-mkdir -p "$TMPDIR"
-private=$TMPDIR/hoverlux-$(id -u)
-
-source "$(dirname "$0")/xserver.sh"
 start_display 141 190
 start_window_manager "$work/openbox.log"
-
-mkdir -p "$work/bin"
-cat >"$work/bin/xdg-open" <<REC
-#!/bin/sh
-printf '%s\n' "\$*" >>"$work/opened.log"
-REC
-chmod +x "$work/bin/xdg-open"
+record_desktop_open
 
 # The visible window with exactly this title, waiting for it.
 window_named() {

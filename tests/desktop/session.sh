@@ -7,6 +7,9 @@ app_pid=""
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    # A script with more to undo defines cleanup_more.
+    declare -F cleanup_more >/dev/null && cleanup_more
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -14,6 +17,7 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
@@ -49,6 +53,7 @@ start_app() {
     app_pid=$!
     for _ in $(seq 100); do
         [ -n "$(temp_scripts)" ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
     fail "no temporary script file appeared for: $*"
