@@ -4,6 +4,7 @@
 #include "GuiTestBase.h"
 #include "PictureFiles.h"
 #include "Unit1.h"
+#include "WriterFixtures.h"
 #include "Unit6.h"
 
 #include "ui_Unit1.h"
@@ -188,18 +189,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
 
-        QFile text(path(u"text.png"_s));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("not a picture\n");
-        text.close();
+        writeFile(path(u"text.png"_s), "not a picture\n");
         QVERIFY(writePicture(path(u"picture.bmp"_s), {8, 8}, Qt::red, "PNG"));
         QVERIFY(QDir(m_folder->path()).mkdir(u"folder.png"_s));
         QFile whole(path(u"off.png"_s));
         QVERIFY(whole.open(QIODevice::ReadOnly));
-        QFile truncated(path(u"truncated.png"_s));
-        QVERIFY(truncated.open(QIODevice::WriteOnly));
-        truncated.write(whole.read(12));
-        truncated.close();
+        writeFile(path(u"truncated.png"_s), whole.read(12));
         QVERIFY(QFile::copy(path(u"off.png"_s), path(u"unreadable.png"_s)));
         QVERIFY(QFile::setPermissions(path(u"unreadable.png"_s), QFileDevice::WriteOwner));
         if (kind == u"unreadable.png" && QFile(path(kind)).open(QIODevice::ReadOnly))
@@ -248,10 +243,7 @@ private Q_SLOTS:
         QFETCH(QStringList, files);
         QFETCH(bool, accepted);
 
-        QFile notes(path(u"notes.png"_s));
-        QVERIFY(notes.open(QIODevice::WriteOnly));
-        notes.write("notes");
-        notes.close();
+        writeFile(path(u"notes.png"_s), "notes");
         QStringList paths;
         for (const QString &file : files)
             paths << path(file);
@@ -276,10 +268,7 @@ private Q_SLOTS:
     void eachDragReadsItsFilesAfresh()
     {
         const QString file = path(u"later.png"_s);
-        QFile text(file);
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("not yet a picture");
-        text.close();
+        writeFile(file, "not yet a picture");
         const Snapshot before = snapshot();
         verifyRefused(dragFiles(Form1->ui->buttondown, {file}), before);
 

@@ -4,6 +4,7 @@
 #include "PipeRescue.h"
 #include "TempFolder.h"
 #include "Unit1.h"
+#include "WriterFixtures.h"
 
 #include "ui_Unit1.h"
 
@@ -115,10 +116,7 @@ private Q_SLOTS:
         QTemporaryDir working;
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(working.path()));
-        QFile none(u"None"_qs);
-        QVERIFY(none.open(QIODevice::WriteOnly));
-        none.write("not a picture");
-        none.close();
+        writeFile(u"None"_qs, "not a picture");
 
         QTest::mouseClick(Form1->ui->onclickimagecheck, Qt::LeftButton);
         QCOMPARE(Form1->ui->buttonclick->FileName(), u"None"_qs);

@@ -6,6 +6,7 @@
 #include "PictureFacts.h"
 #include "PictureFiles.h"
 #include "Unit1.h"
+#include "WriterFixtures.h"
 
 #include "ui_Unit1.h"
 
@@ -190,10 +191,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, reason);
 
-        QFile notes(path(u"notes.png"_s));
-        QVERIFY(notes.open(QIODevice::WriteOnly));
-        notes.write("shopping list\n");
-        notes.close();
+        writeFile(path(u"notes.png"_s), "shopping list\n");
         QVERIFY(QDir(m_folder->path()).mkdir(u"folder.gif"_s));
 
         auto *pathLabel = Form1->findChild<TFileLabel *>(label);
