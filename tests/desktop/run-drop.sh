@@ -31,7 +31,7 @@ if [ ! -x "$drag_source" ]; then
 fi
 
 source "$(dirname "$0")/xserver.sh"
-start_display "${HOVERLUX_FIRST_DISPLAY:-141}" "${HOVERLUX_LAST_DISPLAY:-190}"
+start_display "${HOVERLUX_FIRST_DISPLAY:-141}" "${HOVERLUX_LAST_DISPLAY:-190}" || exit 1
 pids+=("$xvfb_pid")
 if command -v openbox >/dev/null; then
     openbox >/dev/null 2>&1 &

@@ -28,20 +28,8 @@ page=$TMPDIR/hoverlux-$(id -u)/tmphtm.htm
 pipe=$work/pictures/pipe.gif
 mkfifo "$pipe"
 
-# A free display; another test may take one between the look and the start.
-for n in $(seq 141 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        xdpyinfo -display ":$n" >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi
-    xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "FAIL: no display could be started"; exit 1; }
-unset QT_QPA_PLATFORM
+. "$(dirname "$0")/xserver.sh"
+start_display 141 190 || exit 1
 
 # A recording "open" first on PATH stands for the desktop's browser.
 cat >"$work/bin/xdg-open" <<REC

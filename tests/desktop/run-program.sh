@@ -26,7 +26,7 @@ for signal in TERM INT HUP; do
 done
 
 # --- a real display -------------------------------------------------------
-start_display 91 140
+start_display 91 140 || exit 1
 
 record_desktop_open
 

@@ -5,20 +5,28 @@ xvfb_pid=${xvfb_pid:-}
 wm_pid=${wm_pid:-}
 
 # Starts Xvfb on the first free display from FIRST to LAST and makes it the
-# program's display.
+# program's display. Another test may take a display between the look and the
+# start, so a server that does not come up moves on to the next one. Fails
+# when none could be started.
 start_display() {
-    local display=""
+    xvfb_pid=""
     for n in $(seq "$1" "$2"); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 50); do
+            xdpyinfo -display ":$n" >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        if kill -0 "$xvfb_pid" 2>/dev/null; then
+            export DISPLAY=":$n"
+            unset QT_QPA_PLATFORM
+            return 0
+        fi
+        xvfb_pid=""
     done
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        xdpyinfo -display "$display" >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    export DISPLAY=$display
-    unset QT_QPA_PLATFORM
+    echo "FAIL: no display could be started in :$1 to :$2"
+    return 1
 }
 
 # Starts openbox on the current display and waits until it manages windows.
