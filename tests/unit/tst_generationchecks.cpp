@@ -1,3 +1,4 @@
+#include "ExampleCode.h"
 #include "GenerationChecks.h"
 
 #include <QtTest>
@@ -9,13 +10,8 @@ namespace {
 
 RolloverSettings settingsWith(const QString &name, const QString &up, const QString &down, const QString &click)
 {
-    RolloverSettings settings;
+    RolloverSettings settings = exampleSettings(up, down, click);
     settings.imageName = name;
-    settings.upPath = up;
-    settings.downPath = down;
-    settings.clickPath = click;
-    settings.secondImage = true;
-    settings.linkToUrl = true;
     return settings;
 }
 
