@@ -226,14 +226,15 @@ QString TForm1::scriptFileName() const
 
 void TForm1::previewIfImagesChosen()
 {
-    if (Hoverlux::confirmGeneration(this, rolloverSettings()))
-        Preview();
+    const Hoverlux::RolloverSettings settings = rolloverSettings();
+    if (Hoverlux::confirmGeneration(this, settings))
+        Preview(settings);
 }
 
-void TForm1::Preview()
+void TForm1::Preview(const Hoverlux::RolloverSettings &settings)
 {
     const Hoverlux::PreviewResult preview = Hoverlux::writePreview(
-        rolloverSettings(), appearanceSettings().border, Hoverlux::privateTempFolder(), scriptFileName());
+        settings, appearanceSettings().border, Hoverlux::privateTempFolder(), scriptFileName());
     // Said before the page opens: the browser's window would cover a box shown
     // after it, leaving this window blocked by a box out of sight.
     if (!preview.failures.isEmpty())

@@ -46,7 +46,8 @@ public:
     // The executable's folder, ending in "/".
     static QString executableFolder();
 
-    void Preview();
+    // Writes and opens the preview of settings, which have passed confirmGeneration.
+    void Preview(const Hoverlux::RolloverSettings &settings);
 
     // The rollover settings as the controls hold them right now.
     Hoverlux::RolloverSettings rolloverSettings() const override;
