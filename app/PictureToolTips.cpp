@@ -11,8 +11,7 @@ namespace Hoverlux {
 PictureToolTips::PictureToolTips(QObject *parent, SettingsReader settings)
     : QObject(parent)
     , m_settings(std::move(settings))
-{
-}
+{ }
 
 void PictureToolTips::watchPicture(TFileLabel *label)
 {
@@ -28,15 +27,20 @@ void PictureToolTips::watchCommand(QWidget *button)
 
 QString PictureToolTips::toolTipFor(const QObject *widget) const
 {
-    const QString note = sizeMismatchNote(shownPictures(m_settings()));
+    // The pictures are read for it only when a tooltip is to show it.
+    const auto sizeNote = [this] { return sizeMismatchNote(shownPictures(m_settings())); };
     for (const TFileLabel *label : m_pictures) {
         if (label != widget)
             continue;
         const QString path = label->FileName();
-        return path.isEmpty() ? QString()
-                              : pictureToolTip(path, readPictureFacts(path, label->devicePixelRatioF()), note);
+        return path.isEmpty()
+            ? QString()
+            : pictureToolTip(path, readPictureFacts(path, label->devicePixelRatioF()), sizeNote());
     }
-    if (!m_commands.contains(widget) || note.isEmpty())
+    if (!m_commands.contains(widget))
+        return {};
+    const QString note = sizeNote();
+    if (note.isEmpty())
         return {};
     // As rich text the tooltip wraps its lines instead of running off the screen.
     return QStringLiteral("<html><body><p>%1</p></body></html>").arg(note.toHtmlEscaped());
