@@ -13,12 +13,12 @@
 
 namespace Hoverlux {
 
-namespace {
-
-QString systemText(int code)
+QString systemErrorText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
+
+namespace {
 
 QByteArray nativeName(const QString &path)
 {
@@ -155,7 +155,7 @@ bool sameContent(const FileHandle &a, const QString &aPath, const FileHandle &b,
 } // namespace
 
 FileError::FileError(const QString &path, int errorCode)
-    : FileError(path, errorCode, systemText(errorCode))
+    : FileError(path, errorCode, systemErrorText(errorCode))
 {
 }
 

@@ -11,6 +11,9 @@
 
 namespace Hoverlux {
 
+// The system's text for an errno value, as the user reads it.
+QString systemErrorText(int code);
+
 // A failed file operation: the file it concerns and the system's reason for
 // it. The message reads "<file>: <reason>".
 class FileError : public Exception

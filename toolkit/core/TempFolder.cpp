@@ -1,24 +1,19 @@
 #include "TempFolder.h"
 
 #include "Exception.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Hoverlux {
 
 namespace {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 const QString &fallbackFolder()
 {
@@ -34,11 +29,11 @@ QString unusableBecause(const QString &folder)
     const QByteArray native = QFile::encodeName(folder);
     struct stat info {};
     if (::stat(native.constData(), &info) != 0)
-        return systemError(errno);
+        return systemErrorText(errno);
     if (!S_ISDIR(info.st_mode))
-        return systemError(ENOTDIR);
+        return systemErrorText(ENOTDIR);
     if (::access(native.constData(), W_OK | X_OK) != 0)
-        return systemError(errno);
+        return systemErrorText(errno);
     return {};
 }
 
@@ -79,7 +74,7 @@ QString privateTempFolder()
 
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         throw Exception(QStringLiteral("Cannot create the temporary folder %1: %2")
-                            .arg(path, systemError(errno)));
+                            .arg(path, systemErrorText(errno)));
     }
 
     // lstat, not stat: a symbolic link planted under our name must be refused,
@@ -87,7 +82,7 @@ QString privateTempFolder()
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0) {
         throw Exception(QStringLiteral("Cannot read the temporary folder %1: %2")
-                            .arg(path, systemError(errno)));
+                            .arg(path, systemErrorText(errno)));
     }
     if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
         throw Exception(
