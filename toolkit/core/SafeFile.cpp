@@ -123,6 +123,18 @@ private:
     FileHandle m_file;
 };
 
+// One read(2), made again when interrupted: the bytes read, 0 at the end.
+qint64 readSome(const FileHandle &file, const QString &path, char *buffer, qint64 size)
+{
+    for (;;) {
+        const ssize_t got = ::read(file.fd(), buffer, size_t(size));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            throw FileError(path, errno);
+    }
+}
+
 qint64 readAt(const FileHandle &file, const QString &path, char *buffer, qint64 size, off_t offset)
 {
     for (;;) {
@@ -230,14 +242,9 @@ QByteArray readAll(const QString &path)
     QByteArray content;
     char buffer[16 * 1024];
     for (;;) {
-        const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
+        const qint64 got = readSome(file, path, buffer, sizeof buffer);
         if (got == 0)
             return content;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError(path, errno);
-        }
         content.append(buffer, got);
     }
 }
@@ -307,14 +314,9 @@ void copyContent(const FileHandle &from, const QString &fromPath, const FileHand
             // whether it is one.
             inKernel = false;
         }
-        const ssize_t got = ::read(from.fd(), buffer, sizeof buffer);
+        const qint64 got = readSome(from, fromPath, buffer, sizeof buffer);
         if (got == 0)
             return;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError(fromPath, errno);
-        }
         writeAll(to, toPath, buffer, got);
     }
 }
