@@ -171,7 +171,7 @@ void TCustomLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (!m_transparent && !m_parentColor)
-        painter.fillRect(rect(), Hoverlux::toQColor(m_color, palette()));
+        painter.fillRect(rect(), backgroundColor());
     painter.setFont(font());
     // Disabled, the caption greys out as the other controls of its window do.
     painter.setPen(isEnabled() ? paintedFontColor() : palette().color(QPalette::Disabled, QPalette::WindowText));
