@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { findChromium } from './lib/chromium.mjs';
+import { findChromium, shortPrivateFolder } from './lib/chromium.mjs';
 import { modes, namedPictures, prepareCase } from './lib/cases.mjs';
 import { expectPicture, useRollover } from './lib/rollover.mjs';
 import { browserSession, expectationsOf } from './lib/session.mjs';
@@ -19,12 +19,10 @@ import { browserSession, expectationsOf } from './lib/session.mjs';
 const work = process.env.HOVERLUX_BROWSER_WORK;
 assert.ok(work, 'HOVERLUX_BROWSER_WORK names the folder for the test files (set by CTest)');
 
-// The browser's own profile lies outside the folders it must not see.
-const browserFolder = `${work}-browser`;
-rmSync(browserFolder, { recursive: true, force: true });
-mkdirSync(browserFolder, { recursive: true });
+// The browser's own profile and sockets lie outside the folders it must not
+// see, in a short private folder.
+const browserFolder = shortPrivateFolder('hoverlux-sandboxed-');
 mkdirSync(work, { recursive: true });
-process.env.TMPDIR = browserFolder;
 
 // Chromium in a private mount namespace: a fresh /tmp, and the work folder,
 // where the cases keep their pictures and the program its temporary folder,
@@ -44,7 +42,10 @@ exec unshare ${ownUsers}-m -- sh -c '
 chmodSync(wrapper, 0o755);
 process.env.HOVERLUX_CHROMIUM = wrapper;
 
-const session = browserSession();
+const session = browserSession({ folder: browserFolder });
+const removeBrowserFolder = () => rmSync(browserFolder, { recursive: true, force: true });
+process.once('exit', removeBrowserFolder);
+after(removeBrowserFolder);
 
 // The page the link leads to, on a web server of the test's own: a page from
 // http: may not open a file: address.

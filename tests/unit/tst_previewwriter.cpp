@@ -266,7 +266,8 @@ void TestPreviewWriter::unreadablePictureIsReported()
     QVERIFY(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::ReadOther));
     for (const char16_t *name : {u"off.gif", u"press.gif"})
         QVERIFY(QFile::setPermissions(m_pictures + QString::fromUtf16(name), QFile::ReadOwner | QFile::ReadOther));
-    QVERIFY(QFile::setPermissions(m_pictures + u"on.gif"_s, QFile::ReadOwner));
+    // Closed to its owner as well: unreadable to whoever runs the test.
+    QVERIFY(QFile::setPermissions(m_pictures + u"on.gif"_s, QFile::WriteOwner));
 
     const std::optional<QString> message = failureAsOrdinaryUser([&] {
         throw Exception(previewFailuresMessage(run(settings(true, true, true), m_script).failures));

@@ -179,8 +179,11 @@ void TestSafeFile::openRegularTakesOnlyRegularFiles()
 
     plant(holder);
     int listener = -1;
+    // A socket's path must fit in 108 bytes, which a checkout's may not.
+    QTemporaryDir socketFolder(u"/tmp/hoverlux-socket-XXXXXX"_s);
     if (path == u"socket") {
-        path = m_folder + u"/sock"_s;
+        QVERIFY(socketFolder.isValid());
+        path = socketFolder.filePath(u"sock"_s);
         listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;

@@ -1,6 +1,6 @@
 // Debian's chromium, driven headless by playwright-core. No browser is ever
 // downloaded: the executable is the one on PATH, or HOVERLUX_CHROMIUM.
-import { accessSync, constants } from 'node:fs';
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { delimiter, join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
@@ -28,7 +28,17 @@ export function findChromium() {
   throw new Error('chromium is not on PATH: run tools/install-deps.sh test, or set HOVERLUX_CHROMIUM');
 }
 
-export async function launchChromium() {
+// A new private folder with a short path under /tmp, whatever the clone's
+// path or TMPDIR: Chromium keeps Unix sockets there, whose paths must fit in
+// 108 bytes.
+export function shortPrivateFolder(prefix = 'hoverlux-browser-') {
+  return mkdtempSync(join('/tmp', prefix));
+}
+
+// The browser's profile and sockets go into folder, or into a short private
+// folder of its own that is removed when node ends, once the browser and
+// Playwright have stopped writing there.
+export async function launchChromium({ folder } = {}) {
   const args = [
     '--disable-gpu',
     '--disable-quic',
@@ -40,8 +50,28 @@ export async function launchChromium() {
   ];
   // Playwright passes --no-sandbox itself; as root Chromium needs it in any case.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  // launch() gives every browser a fresh, empty profile of its own.
-  return chromium.launch({ executablePath: findChromium(), headless: true, args });
+  const home = folder ?? shortPrivateFolder();
+  const remove = () => rmSync(home, { recursive: true, force: true });
+  if (!folder) process.once('exit', remove);
+  // Playwright makes the fresh, empty profile under os.tmpdir(), Chromium its
+  // sockets under its own TMPDIR.
+  const previous = process.env.TMPDIR;
+  process.env.TMPDIR = home;
+  try {
+    const browser = await chromium.launch({
+      executablePath: findChromium(),
+      headless: true,
+      args,
+      env: { ...process.env, TMPDIR: home },
+    });
+    return browser;
+  } catch (error) {
+    if (!folder) remove();
+    throw error;
+  } finally {
+    if (previous === undefined) delete process.env.TMPDIR;
+    else process.env.TMPDIR = previous;
+  }
 }
 
 // Decodes the 8-bit RGB or RGBA PNGs that Chromium's screenshots are.

@@ -2,10 +2,11 @@
 import { after, before } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 
-export function browserSession() {
+// options go to launchChromium.
+export function browserSession(options) {
   const session = { browser: null };
   before(async () => {
-    session.browser = await launchChromium();
+    session.browser = await launchChromium(options);
   });
   after(async () => {
     await session.browser?.close();
