@@ -2,6 +2,7 @@
 
 #include "FileLbl.h"
 #include "GuiTestBase.h"
+#include "OrdinaryFileRights.h"
 #include "PictureFiles.h"
 #include "Unit1.h"
 #include "WriterFixtures.h"
@@ -197,8 +198,9 @@ private Q_SLOTS:
         writeFile(path(u"truncated.png"_s), whole.read(12));
         QVERIFY(QFile::copy(path(u"off.png"_s), path(u"unreadable.png"_s)));
         QVERIFY(QFile::setPermissions(path(u"unreadable.png"_s), QFileDevice::WriteOwner));
-        if (kind == u"unreadable.png" && QFile(path(kind)).open(QIODevice::ReadOnly))
-            QSKIP("this user reads files without read permission (root)");
+        // Unreadable for root too.
+        const OrdinaryFileRights ordinary;
+        QVERIFY(!QFile(path(u"unreadable.png"_s)).open(QIODevice::ReadOnly));
 
         QMimeData data;
         if (kind == u"web")

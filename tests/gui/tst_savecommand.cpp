@@ -5,6 +5,7 @@
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
+#include "OrdinaryFileRights.h"
 #include "Unit1.h"
 #include "Unit5.h"
 #include "Windows.h"
@@ -297,15 +298,18 @@ private Q_SLOTS:
         QFETCH(bool, sizeLimit);
         QFETCH(bool, readOnlyFolder);
 
-        if (readOnlyFolder && ::geteuid() == 0)
-            QSKIP("root writes into any folder; the other rows fail for root too");
-
         QVERIFY(writeFile(path(u"notafolder"_s), "a file, not a folder"));
         QVERIFY(writeFile(path(u"yourscript.js"_s), "earlier content"));
         QVERIFY(QDir(m_folder->path()).mkdir(u"locked"_s));
         QVERIFY(writeFile(path(u"locked/yourscript.js"_s), "earlier content"));
         QVERIFY(QFile::setPermissions(path(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner));
         const auto before = folderContents(m_folder->path());
+        // The locked folder is locked for root too.
+        std::optional<OrdinaryFileRights> ordinary;
+        if (readOnlyFolder) {
+            ordinary.emplace();
+            QVERIFY(!QFile(path(u"locked/probe"_s)).open(QIODevice::WriteOnly));
+        }
 
         ModalDriver driver;
         driver.then(ModalDriver::chooseFile(path(target)));
