@@ -42,7 +42,7 @@ std::string option(int argc, char **argv, const std::string &name)
 std::vector<std::string> environmentWith(const std::vector<std::string> &added)
 {
     static const char *const dropped[] = { "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "QT_PLUGIN_PATH=",
-        "QT_QPA_GENERIC_PLUGINS=", "TMPDIR=" };
+        "QT_QPA_GENERIC_PLUGINS=", "TMPDIR=", "XDG_RUNTIME_DIR=" };
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {
         bool drop = false;
@@ -105,6 +105,8 @@ int main(int argc, char *argv[])
             throw std::runtime_error("cannot make a temporary folder");
         const fs::path root = pattern;
         fs::create_directories(root / "tmp");
+        fs::create_directory(root / "runtime");
+        fs::permissions(root / "runtime", fs::perms::owner_all);
         const fs::path samples = fs::path(hoverlux).parent_path() / "samples";
         fs::copy_file(samples / "s1down.gif", root / "off.gif");
         fs::copy_file(samples / "s1up.gif", root / "over.gif");
@@ -116,13 +118,14 @@ int main(int argc, char *argv[])
  "useAltText": false, "altText": ""})";
 
         const std::string temp = "TMPDIR=" + (root / "tmp").string();
+        const std::string runtime = "XDG_RUNTIME_DIR=" + (root / "runtime").string();
         const auto exportRun = [&] {
             return runProcess({ hoverlux, "--export", (root / "out").string(), "--force", project.string() },
-                environmentWith({ temp }));
+                environmentWith({ temp, runtime }));
         };
         const auto windowRun = [&] {
             return runProcess({ hoverlux },
-                environmentWith({ temp, "QT_QPA_PLATFORM=offscreen", "QT_PLUGIN_PATH=" + plugins,
+                environmentWith({ temp, runtime, "QT_QPA_PLATFORM=offscreen", "QT_PLUGIN_PATH=" + plugins,
                     "QT_QPA_GENERIC_PLUGINS=hoverluxfirstpaint:" + (root / "firstpaint.txt").string() }));
         };
         for (int i = 0; i < 3; ++i) {
