@@ -47,7 +47,8 @@ preview() {
     cat "$private/tmphtm.htm" 2>/dev/null
 }
 
-start_app env PATH="$work/bin:$PATH" "$exe" "$site/named.hoverlux" || exit 1
+# Recent Projects is kept in a settings folder of the test's own.
+start_app env PATH="$work/bin:$PATH" XDG_CONFIG_HOME="$work/config" "$exe" "$site/named.hoverlux" || exit 1
 wid=$(main_window)
 [ -n "$wid" ] && pass "the window's caption stays 'Hoverlux 1.2'" || { fail "no main window"; exit 1; }
 sleep 0.5
@@ -90,6 +91,9 @@ grep -q '<img src="off.gif" name="DroppedOnTheWindow" border="5"></a>' <<<"$cont
 
 kill "$app_pid"
 expect_clean_end "ended after both projects"
+grep -qF "recentProjects=$site/dropped.hoverlux, $site/named.hoverlux" "$work/config/hoverlux/hoverlux.conf" \
+    && pass "Recent Projects holds both, the dropped one first" \
+    || fail "settings: $(cat "$work/config/hoverlux/hoverlux.conf" 2>/dev/null)"
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
