@@ -109,20 +109,20 @@ bool ProjectMenu::eventFilter(QObject *watched, QEvent *event)
 
 void ProjectMenu::open(const QString &path)
 {
-    const Project project = readProjectFile(path);
-    m_apply(project);
-    m_kept = m_read();
-    m_path = QFileInfo(path).absoluteFilePath();
-    QStringList recent = recentProjects();
-    recent.removeAll(m_path);
-    recent.prepend(m_path);
-    setRecentProjects(recent);
+    m_apply(readProjectFile(path));
+    // What the controls took is what a later change is measured against.
+    keep(path, m_read());
 }
 
 void ProjectMenu::save(const QString &path)
 {
     const Project project = m_read();
     writeProjectFile(project, path);
+    keep(path, project);
+}
+
+void ProjectMenu::keep(const QString &path, const Project &project)
+{
     m_kept = project;
     m_path = QFileInfo(path).absoluteFilePath();
     QStringList recent = recentProjects();
@@ -170,22 +170,31 @@ void ProjectMenu::openChosen()
 {
     if (!mayEnd())
         return;
-    QString chosen;
-    {
-        const OpenerDisabled disabled(m_window);
-        QFileDialog dialog(nullptr, u"Open Project"_s);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setNameFilter(projectFilter());
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.setDirectory(m_path.isEmpty() ? QDir::homePath() : QFileInfo(m_path).absolutePath());
-        keepAboveOpener(dialog, m_window);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        chosen = dialog.selectedFiles().constFirst();
+    if (const QString chosen = askProjectFile(QFileDialog::AcceptOpen); !chosen.isEmpty())
+        open(chosen);
+}
+
+QString ProjectMenu::askProjectFile(QFileDialog::AcceptMode mode)
+{
+    const bool saving = mode == QFileDialog::AcceptSave;
+    const OpenerDisabled disabled(m_window);
+    QFileDialog dialog(nullptr, saving ? u"Save Project As"_s : u"Open Project"_s);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(mode);
+    dialog.setNameFilter(projectFilter());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setDirectory(m_path.isEmpty() ? QDir::homePath() : QFileInfo(m_path).absolutePath());
+    if (saving) {
+        dialog.setDefaultSuffix(projectFileSuffix);
+        const QString name = m_read().rollover.imageName;
+        dialog.selectFile(m_path.isEmpty() ? (name.isEmpty() ? u"rollover"_s : name) + u'.' + projectFileSuffix
+                                           : QFileInfo(m_path).fileName());
     }
-    open(chosen);
+    keepAboveOpener(dialog, m_window);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void ProjectMenu::saveProject()
@@ -198,29 +207,9 @@ void ProjectMenu::saveProject()
 
 bool ProjectMenu::saveProjectAs()
 {
-    QString chosen;
-    {
-        const OpenerDisabled disabled(m_window);
-        QFileDialog dialog(nullptr, u"Save Project As"_s);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(projectFilter());
-        dialog.setDefaultSuffix(projectFileSuffix);
-        dialog.setWindowModality(Qt::ApplicationModal);
-        if (m_path.isEmpty()) {
-            dialog.setDirectory(QDir::homePath());
-            const QString name = m_read().rollover.imageName;
-            dialog.selectFile((name.isEmpty() ? u"rollover"_s : name) + u'.' + projectFileSuffix);
-        } else {
-            dialog.setDirectory(QFileInfo(m_path).absolutePath());
-            dialog.selectFile(QFileInfo(m_path).fileName());
-        }
-        keepAboveOpener(dialog, m_window);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        chosen = dialog.selectedFiles().constFirst();
-    }
+    const QString chosen = askProjectFile(QFileDialog::AcceptSave);
+    if (chosen.isEmpty())
+        return false;
     save(chosen);
     return true;
 }

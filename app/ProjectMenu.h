@@ -2,6 +2,7 @@
 
 #include "ProjectFile.h"
 
+#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -65,6 +66,10 @@ protected:
 
 private:
     void openChosen();
+    // The file chosen in a dialog over the window, empty when cancelled.
+    QString askProjectFile(QFileDialog::AcceptMode mode);
+    // Remembers path as the project, holding project, and puts it first in Recent Projects.
+    void keep(const QString &path, const Project &project);
     void saveProject();
     // False when the user cancelled.
     bool saveProjectAs();
