@@ -98,11 +98,13 @@ bool ProjectMenu::eventFilter(QObject *watched, QEvent *event)
     }
     drop->setDropAction(drop->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
     drop->accept();
+    // Opened once the drop is over: the question about changes must not hold
+    // the dragging program waiting for the drop's answer.
     if (type == QEvent::Drop) {
-        Application::guard([this, path] {
+        QMetaObject::invokeMethod(this, Application::guard([this, path] {
             if (mayEnd())
                 open(path);
-        })();
+        }), Qt::QueuedConnection);
     }
     return true;
 }

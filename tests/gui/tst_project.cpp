@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -37,6 +39,24 @@ Project projectOf(const QString &folder, const QString &name)
         u"https://example.org/"_s, u"_self"_s };
     project.appearance = { u"0"_s, u"0"_s, u"0"_s, QString(), false, u"Type image description here"_s };
     return project;
+}
+
+// Drops the files on target as a file manager's drag ends there; whether the
+// drop was taken.
+bool dropFiles(QWidget *target, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint middle = target->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::LinkAction;
+    QDragEnterEvent enter(middle, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(middle), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return enter.isAccepted() && drop.isAccepted();
 }
 
 QStringList recentItems()
@@ -306,6 +326,58 @@ private Q_SLOTS:
             QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
             QVERIFY(Form1->isVisible());
         }
+    }
+
+    void droppedProjectOpens_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("changedProject");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opens");
+
+        QTest::newRow("on the link's address") << u"url"_s << false << 0 << true;
+        QTest::newRow("on the primary picture's path") << u"buttonup"_s << false << 0 << true;
+        QTest::newRow("on the window, over a changed project: Discard") << u"FlatGroupBox2"_s << true
+                                                                         << int(QMessageBox::Discard) << true;
+        QTest::newRow("over a changed project: Cancel") << u"imagename"_s << true << int(QMessageBox::Cancel) << false;
+    }
+
+    void droppedProjectOpens()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, changedProject);
+        QFETCH(int, answer);
+        QFETCH(bool, opens);
+
+        if (changedProject) {
+            writeProjectFile(projectOf(m_folder->path(), u"Before"_s), file(u"before.hoverlux"_s));
+            Form1->openProjectFromOutside(file(u"before.hoverlux"_s));
+            ImageAppeareance->ui->HSpaceValue->setText(u"8"_s);
+        }
+        const Project before = Form1->currentProject();
+        Project dropped = projectOf(m_folder->path(), u"Dropped"_s);
+        dropped.rollover.url = u"https://example.org/dropped"_s;
+        const QString path = file(u"dropped.hoverlux"_s);
+        writeProjectFile(dropped, path);
+
+        ModalDriver driver;
+        if (answer)
+            driver.then(ModalDriver::answer(QMessageBox::StandardButton(answer)));
+        QVERIFY(dropFiles(Form1->findChild<QWidget *>(target), {path}));
+        QCoreApplication::processEvents();
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QVERIFY(sameSettings(Form1->currentProject(), opens ? dropped : before));
+        QCOMPARE(Form1->projects->projectPath() == path, opens);
+    }
+
+    void projectBesideAPictureIsNoProjectDrop()
+    {
+        const QString path = file(u"p.hoverlux"_s);
+        writeProjectFile(projectOf(m_folder->path(), u"Mixed"_s), path);
+        const Project before = Form1->currentProject();
+        QVERIFY(!dropFiles(Form1->ui->url, {path, file(u"off.png"_s)}));
+        QCoreApplication::processEvents();
+        QVERIFY(sameSettings(Form1->currentProject(), before));
     }
 
     void recentListKeepsTheLastEight()
