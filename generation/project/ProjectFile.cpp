@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "SafeFile.h"
 #include "ScriptText.h"
+#include "ScriptWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,7 +271,9 @@ Project readProjectFile(const QString &path)
 void writeProjectFile(const Project &project, const QString &path)
 {
     try {
-        SafeFile::replace(path, projectFileContent(project, path), SafeFile::Sync::ToDisk, 0666);
+        // Picture paths stay relative to where the user keeps the project,
+        // which is where it is read from.
+        SafeFile::replace(linkedFile(path), projectFileContent(project, path), SafeFile::Sync::ToDisk, 0666);
     } catch (const FileError &error) {
         throw Exception(u"Cannot save the project %1: %2"_s.arg(QDir::toNativeSeparators(path), error.reason()));
     }

@@ -40,7 +40,8 @@ Project parseProjectFile(const QByteArray &content, const QString &projectPath);
 Project readProjectFile(const QString &path);
 
 // Writes the project to path through a new file renamed over the old one, so
-// that a failure leaves an earlier file whole. Throws Hoverlux::Exception
+// that a failure leaves an earlier file whole; a link at path keeps leading
+// to the file it names, which is the one replaced. Throws Hoverlux::Exception
 // naming the file and the system's reason.
 void writeProjectFile(const Project &project, const QString &path);
 

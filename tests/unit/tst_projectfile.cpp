@@ -277,6 +277,20 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_root->path()).entryList(QDir::Files), QStringList { u"kept.hoverlux"_s });
     }
 
+    void savingOntoALinkReplacesTheFileItLeadsTo()
+    {
+        QVERIFY(QDir(m_root->path()).mkdir(u"kept"_s));
+        const QString real = m_root->filePath(u"kept/real.hoverlux"_s);
+        const QString link = m_root->filePath(u"site.hoverlux"_s);
+        writeProjectFile(defaults(), real);
+        QVERIFY(QFile::link(u"kept/real.hoverlux"_s, link));
+        Project changed = defaults();
+        changed.rollover.imageName = u"Changed"_s;
+        writeProjectFile(changed, link);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readProjectFile(real).rollover.imageName, u"Changed"_s);
+    }
+
 private:
     std::optional<QTemporaryDir> m_root;
 };
