@@ -31,6 +31,14 @@ void addToolkitOptions(QCommandLineParser &parser)
     }
 }
 
+Outcome said(Action action, const QString &text)
+{
+    Outcome outcome;
+    outcome.action = action;
+    outcome.text = text;
+    return outcome;
+}
+
 QString refusal(const QString &program, const QString &reason)
 {
     return QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, reason);
@@ -52,8 +60,23 @@ Outcome read(const QStringList &arguments)
         { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Displays this help and exits."));
     const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
         QStringLiteral("Displays the name and version and exits."));
+    const QCommandLineOption exportFolder(QStringLiteral("export"),
+        QStringLiteral("Writes what File > Export... writes for the project's settings into <folder>, "
+                       "made when missing, without a window, and exits."),
+        QStringLiteral("folder"));
+    const QCommandLineOption force(QStringLiteral("force"),
+        QStringLiteral("With --export: replaces files already in the folder, which are otherwise refused."));
+    const QCommandLineOption printCode(QStringLiteral("print-code"),
+        QStringLiteral("Writes the code window's lines for the project's settings to standard output, "
+                       "without a window, and exits."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(exportFolder);
+    parser.addOption(force);
+    parser.addOption(printCode);
+    parser.addPositionalArgument(QStringLiteral("project"),
+        QStringLiteral("A project file (.hoverlux) to open, or to work on with --export or --print-code."),
+        QStringLiteral("[project]"));
     addToolkitOptions(parser);
 
     if (!parser.parse(arguments)) {
@@ -61,19 +84,43 @@ Outcome read(const QStringList &arguments)
         if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
             for (const QString &argument : arguments.mid(1)) {
                 if (argument.section(QLatin1Char('='), 0, 0).endsWith(QLatin1Char('-') + unknown.first()))
-                    return { Action::Refuse, refusal(program, QStringLiteral("unknown option '%1'.").arg(argument)) };
+                    return said(Action::Refuse, refusal(program, QStringLiteral("unknown option '%1'.").arg(argument)));
             }
         }
-        return { Action::Refuse, refusal(program, parser.errorText()) };
+        return said(Action::Refuse, refusal(program, parser.errorText()));
     }
     if (parser.isSet(help))
-        return { Action::Help, parser.helpText() };
+        return said(Action::Help, parser.helpText());
     if (parser.isSet(version))
-        return { Action::Version,
-            Hoverlux::Application::title() + QLatin1Char(' ') + Hoverlux::Application::version() + QLatin1Char('\n') };
-    if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty())
-        return { Action::Refuse, refusal(program, QStringLiteral("unexpected argument '%1'.").arg(extra.first())) };
-    return {};
+        return said(Action::Version,
+            Hoverlux::Application::title() + QLatin1Char(' ') + Hoverlux::Application::version() + QLatin1Char('\n'));
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return said(Action::Refuse, refusal(program, QStringLiteral("unexpected argument '%1'.").arg(positional.at(1))));
+    Outcome outcome;
+    outcome.projectPath = positional.value(0);
+    if (parser.isSet(exportFolder) && parser.isSet(printCode))
+        return said(Action::Refuse, refusal(program, QStringLiteral("--export and --print-code cannot be given together.")));
+    if (parser.isSet(force) && !parser.isSet(exportFolder))
+        return said(Action::Refuse, refusal(program, QStringLiteral("--force goes with --export.")));
+    // Opened, a file must be named as a project; a stray picture name is more
+    // likely a mistake. The commands read the content and say what is wrong.
+    if (!parser.isSet(exportFolder) && !parser.isSet(printCode) && !outcome.projectPath.isEmpty()
+        && !outcome.projectPath.endsWith(QStringLiteral(".hoverlux"), Qt::CaseInsensitive))
+        return said(Action::Refuse, refusal(program, QStringLiteral("unexpected argument '%1'.").arg(outcome.projectPath)));
+    if (parser.isSet(exportFolder) || parser.isSet(printCode)) {
+        if (outcome.projectPath.isEmpty()) {
+            return said(Action::Refuse,
+                refusal(program, QStringLiteral("%1 needs a project file.")
+                                     .arg(parser.isSet(printCode) ? QStringLiteral("--print-code") : QStringLiteral("--export"))));
+        }
+        outcome.action = parser.isSet(printCode) ? Action::PrintCode : Action::Export;
+        outcome.exportFolder = parser.value(exportFolder);
+        outcome.force = parser.isSet(force);
+        if (outcome.action == Action::Export && outcome.exportFolder.isEmpty())
+            return said(Action::Refuse, refusal(program, QStringLiteral("--export needs a folder.")));
+    }
+    return outcome;
 }
 
 } // namespace CommandLine

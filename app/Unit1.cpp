@@ -15,6 +15,8 @@
 #include "PictureToolTips.h"
 #include "PreviewAddress.h"
 #include "PreviewWriter.h"
+#include "ProjectFile.h"
+#include "ProjectMenu.h"
 #include "RolloverRules.h"
 #include "SaveCommand.h"
 #include "TempFolder.h"
@@ -62,6 +64,7 @@ TForm1::TForm1(QWidget *parent)
     connect(ui->FlatButton2, &QPushButton::clicked, this, guard([this] { FlatButton2Click(); }));
 
     watchPictureRows();
+    projects->watchDrops();
 
     FormCreate();
     ui->onclickimagecheck->setFocus();
@@ -77,6 +80,9 @@ void TForm1::createMenu()
     Vistaprevia1 = Archivo1->addAction(QStringLiteral("Preview"));
     Exportar1 = Archivo1->addAction(QStringLiteral("Export…"));
     Exit1 = Archivo1->addAction(QStringLiteral("Exit"));
+    projects = new Hoverlux::ProjectMenu(
+        this, [this] { return currentProject(); }, [this](const Hoverlux::Project &project) { applyProject(project); });
+    projects->addTo(Archivo1, Exit1);
     Ayuda1 = bar->addMenu(QStringLiteral("Help"));
     Contenidos1 = Ayuda1->addAction(QStringLiteral("Help index"));
     Soporteonline1 = Ayuda1->addAction(QStringLiteral("Online support"));
@@ -224,6 +230,42 @@ QString TForm1::scriptFileName() const
     return rollscript->FileName();
 }
 
+Hoverlux::Project TForm1::currentProject() const
+{
+    return { rolloverSettings(), appearanceSettings() };
+}
+
+void TForm1::applyProject(const Hoverlux::Project &project)
+{
+    const Hoverlux::RolloverSettings &settings = project.rollover;
+    ui->imagename->setText(settings.imageName);
+    ui->buttonup->setFileName(settings.upPath);
+    ui->buttondown->setFileName(settings.downPath);
+    ui->buttonclick->setFileName(settings.clickPath);
+    ui->secondimagecheck->setChecked(settings.secondImage);
+    // Its handler locks or frees the link before the link is set.
+    ui->onclickimagecheck->setChecked(settings.onClickImage);
+    ui->linktourl->setChecked(settings.linkToUrl);
+    ui->url->setText(settings.url);
+    if (const int item = ui->frameselect->findText(settings.target, Qt::MatchExactly); item >= 0)
+        ui->frameselect->setCurrentIndex(item);
+    else
+        ui->frameselect->setEditText(settings.target);
+    if (ImageAppeareance)
+        ImageAppeareance->setAppearanceSettings(project.appearance);
+}
+
+void TForm1::openProjectFromOutside(const QString &path)
+{
+    guard([this, path] { projects->open(path); })();
+}
+
+void TForm1::FormClose(CloseAction &action)
+{
+    if (!projects->mayEnd())
+        action = CloseAction::None;
+}
+
 void TForm1::previewIfImagesChosen()
 {
     const Hoverlux::RolloverSettings settings = rolloverSettings();
@@ -274,10 +316,12 @@ void TForm1::Soporteonline1Click()
 
 void TForm1::Exit1Click()
 {
-    Hoverlux::Application::terminate();
+    if (projects->mayEnd())
+        Hoverlux::Application::terminate();
 }
 
 void TForm1::Salir1Click()
 {
-    Hoverlux::Application::terminate();
+    if (projects->mayEnd())
+        Hoverlux::Application::terminate();
 }

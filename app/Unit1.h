@@ -15,6 +15,8 @@ class QAction;
 class QMenu;
 namespace Hoverlux {
 struct PicturePlacement;
+struct Project;
+class ProjectMenu;
 }
 
 // The main window: holds the rollover settings and opens everything else.
@@ -37,6 +39,8 @@ public:
     QAction *Vistaprevia1 = nullptr;
     QAction *Exportar1 = nullptr;
     QAction *Exit1 = nullptr;
+    // The project items of the File menu, before "Exit".
+    Hoverlux::ProjectMenu *projects = nullptr;
     QMenu *Ayuda1 = nullptr;
     QAction *Contenidos1 = nullptr;
     QAction *Soporteonline1 = nullptr;
@@ -56,6 +60,13 @@ public:
     // The rollover script's temporary file, empty when it has gone.
     QString scriptFileName() const override;
 
+    // Every setting of this window and the image appearance dialog.
+    Hoverlux::Project currentProject() const;
+    // Sets the controls as if by hand, so that their handlers run.
+    void applyProject(const Hoverlux::Project &project);
+    // Opens a project named on the command line; a refusal is shown.
+    void openProjectFromOutside(const QString &path);
+
     void FormCreate();
     void imagenameKeyPress(QChar &key);
     void FlatSpeedButton1Click();
@@ -73,6 +84,10 @@ public:
     void Soporteonline1Click();
     void Exit1Click();
     void Salir1Click();
+
+protected:
+    // Closing asks about a changed project first (see ProjectMenu::mayEnd).
+    void FormClose(CloseAction &action) override;
 
 private:
     void openPictureInto(TFileLabel *label);

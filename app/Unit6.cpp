@@ -39,6 +39,18 @@ Hoverlux::AppearanceSettings TImageAppeareance::appearanceSettings() const
     return settings;
 }
 
+void TImageAppeareance::setAppearanceSettings(const Hoverlux::AppearanceSettings &settings)
+{
+    ui->HSpaceValue->setText(settings.hSpace);
+    ui->VSpaceValue->setText(settings.vSpace);
+    ui->BorderValue->setText(settings.border);
+    // A project may keep the alignment unchosen, as it starts.
+    ui->AlignmentValue->setCurrentIndex(
+        settings.alignment.isEmpty() ? -1 : ui->AlignmentValue->findText(settings.alignment, Qt::MatchExactly));
+    ui->SetAltCheck->setChecked(settings.altEnabled);
+    ui->AltTag->setText(settings.alt);
+}
+
 void TImageAppeareance::SetAltCheckClick()
 {
     ui->AltTag->setEnabled(ui->SetAltCheck->isChecked());

@@ -25,6 +25,9 @@ public:
 
     // The appearance settings as the controls show them now.
     Hoverlux::AppearanceSettings appearanceSettings() const;
+    // Sets the controls as the user would, the alternative text's switch
+    // through its handler.
+    void setAppearanceSettings(const Hoverlux::AppearanceSettings &settings);
 
     void SetAltCheckClick();
     void FlatButton1Click();

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "ProCtrls.h"
+#include "ProjectCommands.h"
 #include "Unit1.h"
 #include "Windows.h"
 
@@ -12,8 +13,9 @@
 namespace {
 
 // Reads the command line without a window system; returns the exit code when
-// the program ends here, or -1 when it goes on to start.
-int readCommandLine(int argc, char *argv[])
+// the program ends here, or -1 when it goes on to start (with the project to
+// open, if one was named). Project commands run here, needing no display.
+int readCommandLine(int argc, char *argv[], QString &projectPath)
 {
     // With nothing to read, start-up pays for no second application object.
     if (argc <= 1)
@@ -23,7 +25,12 @@ int readCommandLine(int argc, char *argv[])
     const CommandLine::Outcome outcome = CommandLine::read(QCoreApplication::arguments());
     switch (outcome.action) {
     case CommandLine::Action::Run:
+        projectPath = outcome.projectPath;
         return -1;
+    case CommandLine::Action::Export:
+        return Hoverlux::exportProject(outcome.exportFolder, outcome.projectPath, outcome.force, stderr);
+    case CommandLine::Action::PrintCode:
+        return Hoverlux::printProjectCode(outcome.projectPath, stdout, stderr);
     case CommandLine::Action::Help:
     case CommandLine::Action::Version:
         std::fputs(outcome.text.toLocal8Bit().constData(), stdout);
@@ -39,7 +46,8 @@ int readCommandLine(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (const int exitCode = readCommandLine(argc, argv); exitCode >= 0)
+    QString projectPath;
+    if (const int exitCode = readCommandLine(argc, argv, projectPath); exitCode >= 0)
         return exitCode;
 
     QApplication app(argc, argv);
@@ -53,6 +61,8 @@ int main(int argc, char *argv[])
     try {
         Windows::createWindows();
         Form1->show();
+        if (!projectPath.isEmpty())
+            Form1->openProjectFromOutside(projectPath);
         exitCode = app.exec();
     } catch (const Hoverlux::Exception &error) {
         // Nothing can work without the windows; say why before ending.

@@ -16,6 +16,9 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages desktop-file-utils appstream man-db dpkg-dev fakeroot file lintian"
     # The desktop tests fetch the served preview with curl.
     packages="$packages curl"
+    # The installed project file type is looked up as a file manager would;
+    # outside a known desktop xdg-mime asks the mimetype command.
+    packages="$packages shared-mime-info xdg-utils libfile-mimeinfo-perl"
     # Node.js may come from outside Debian; ask apt only when it is absent.
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"

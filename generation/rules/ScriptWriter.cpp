@@ -10,10 +10,6 @@
 
 namespace Hoverlux {
 
-namespace {
-
-// A link the user saves onto keeps pointing at the file it named: the file it
-// leads to is the one replaced.
 QString linkedFile(const QString &fileName)
 {
     QString path = fileName;
@@ -25,6 +21,8 @@ QString linkedFile(const QString &fileName)
     }
     return path;
 }
+
+namespace {
 
 [[noreturn]] void throwSaveError(const QString &fileName, const QString &reason)
 {

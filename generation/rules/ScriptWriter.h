@@ -13,6 +13,10 @@ namespace Hoverlux {
 // caller was doing ("saved", "exported").
 QByteArray readRolloverScript(const QString &scriptPath, const QString &action);
 
+// The file that saving onto fileName replaces: where a link there leads, so
+// that a link the user saves onto keeps pointing at the file it named.
+QString linkedFile(const QString &fileName);
+
 // What the saved script file holds: the rollover script's bytes, CR LF, then
 // the image-object block as the preview page writes it, every line ending in
 // CR LF; led by a UTF-8 byte order mark only when a value goes beyond ASCII

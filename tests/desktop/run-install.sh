@@ -49,8 +49,21 @@ if [ $? -eq 0 ] && ! grep -qiE 'error|warning' <<<"$out"; then
 else
     fail "desktop-file-validate: $out"
 fi
-grep -qx 'Exec=hoverlux' "$desktop" && grep -q '^Categories=.*WebDevelopment;.*Graphics;' "$desktop" \
+grep -qx 'Exec=hoverlux %f' "$desktop" && grep -q '^Categories=.*WebDevelopment;.*Graphics;' "$desktop" \
     && pass "desktop entry starts hoverlux, listed under web development and graphics" || fail "desktop entry: $(cat "$desktop")"
+# A file manager finds the project type in the installed tree and offers the entry for it.
+grep -qx 'MimeType=application/x-hoverlux-project;' "$desktop" \
+    && pass "desktop entry opens project files" || fail "desktop entry's MimeType: $(grep MimeType "$desktop")"
+mime=$installed/share/mime
+if [ -f "$mime/packages/org.hoverlux.Hoverlux.xml" ] && update-mime-database "$mime" >"$work/mime.log" 2>&1; then
+    : >"$work/x.hoverlux"
+    type=$(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION XDG_DATA_HOME="$work/no-data" XDG_DATA_DIRS="$installed/share" \
+        xdg-mime query filetype "$work/x.hoverlux" 2>&1)
+    [ "$type" = "application/x-hoverlux-project" ] && pass "xdg-mime query filetype x.hoverlux: $type" \
+        || fail "xdg-mime query filetype x.hoverlux: '$type'"
+else
+    fail "share/mime/packages/org.hoverlux.Hoverlux.xml missing or refused: $(cat "$work/mime.log" 2>/dev/null)"
+fi
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16 32 48 64 128 256; do
     png=$installed/share/icons/hicolor/${size}x$size/apps/$icon.png

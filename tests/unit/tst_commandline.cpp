@@ -42,6 +42,58 @@ private Q_SLOTS:
             << QStringList{ u"-platform"_s } << Action::Refuse << u"platform"_s;
         QTest::newRow("a file name") << QStringList{ u"button.gif"_s } << Action::Refuse
                                      << u"unexpected argument 'button.gif'."_s;
+        QTest::newRow("two projects") << QStringList{ u"a.hoverlux"_s, u"b.hoverlux"_s } << Action::Refuse
+                                      << u"unexpected argument 'b.hoverlux'."_s;
+        QTest::newRow("--export without a project")
+            << QStringList{ u"--export"_s, u"out"_s } << Action::Refuse << u"--export needs a project file."_s;
+        QTest::newRow("--export without its folder")
+            << QStringList{ u"--export"_s } << Action::Refuse << u"Missing value after '--export'."_s;
+        QTest::newRow("--print-code without a project")
+            << QStringList{ u"--print-code"_s } << Action::Refuse << u"--print-code needs a project file."_s;
+        QTest::newRow("--force alone") << QStringList{ u"--force"_s, u"a.hoverlux"_s } << Action::Refuse
+                                       << u"--force goes with --export."_s;
+        QTest::newRow("both commands")
+            << QStringList{ u"--print-code"_s, u"--export"_s, u"out"_s, u"a.hoverlux"_s } << Action::Refuse
+            << u"cannot be given together"_s;
+    }
+
+    void readsProjectCommands_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("force");
+
+        QTest::newRow("a project to open") << QStringList{ u"site/My Button.HOVERLUX"_s } << Action::Run
+                                           << u"site/My Button.HOVERLUX"_s << QString() << false;
+        QTest::newRow("a project beside Qt's options")
+            << QStringList{ u"-platform"_s, u"offscreen"_s, u"b.hoverlux"_s } << Action::Run << u"b.hoverlux"_s
+            << QString() << false;
+        QTest::newRow("export") << QStringList{ u"--export"_s, u"out dir"_s, u"b.hoverlux"_s } << Action::Export
+                                << u"b.hoverlux"_s << u"out dir"_s << false;
+        QTest::newRow("export, project first, forced")
+            << QStringList{ u"b.json"_s, u"--force"_s, u"--export=out"_s } << Action::Export << u"b.json"_s
+            << u"out"_s << true;
+        QTest::newRow("print the code") << QStringList{ u"--print-code"_s, u"b.hoverlux"_s } << Action::PrintCode
+                                        << u"b.hoverlux"_s << QString() << false;
+    }
+
+    void readsProjectCommands()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Action, action);
+        QFETCH(QString, project);
+        QFETCH(QString, folder);
+        QFETCH(bool, force);
+
+        arguments.prepend(u"hoverlux"_s);
+        const CommandLine::Outcome outcome = CommandLine::read(arguments);
+        QVERIFY2(outcome.text.isEmpty(), qPrintable(outcome.text));
+        QCOMPARE(outcome.action, action);
+        QCOMPARE(outcome.projectPath, project);
+        QCOMPARE(outcome.exportFolder, folder);
+        QCOMPARE(outcome.force, force);
     }
 
     void reads()
@@ -67,6 +119,8 @@ private Q_SLOTS:
         QVERIFY(!help.contains(u"--platform"_s));
         QVERIFY(!help.contains(u"--style"_s));
         QVERIFY(help.contains(u"-platform and -style"_s));
+        for (const QString &option : { u"--export <folder>"_s, u"--force"_s, u"--print-code"_s, u"[project]"_s })
+            QVERIFY2(help.contains(option), qPrintable(option));
     }
 };
 
