@@ -39,6 +39,8 @@ int runOwnedBy(QDialog &dialog, QWidget *owner)
     // The control that had the keyboard gets it back, not the window's first.
     const QPointer<QWidget> focus = window ? window->focusWidget() : nullptr;
     const int result = dialog.exec();
+    if (window && window->isVisible() && window->isEnabled())
+        window->activateWindow();
     if (focus && focus->isEnabled() && focus->isVisible())
         focus->setFocus(Qt::OtherFocusReason);
     return result;
