@@ -293,6 +293,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::newRow("Settings") << u"settings"_s;
+        QTest::newRow("Settings by Return on OK") << u"settings-ok"_s;
         QTest::newRow("Generate") << u"generate"_s;
         QTest::newRow("About") << u"about"_s;
     }
@@ -306,7 +307,8 @@ private Q_SLOTS:
         QVERIFY(activate(Form1));
         TForm *dialog = nullptr;
         QWidget *opener = nullptr;
-        if (window == u"settings") {
+        const bool settings = window.startsWith(u"settings");
+        if (settings) {
             dialog = ImageAppeareance;
             opener = Form1->ui->FlatButton4;
         } else if (window == u"generate") {
@@ -324,14 +326,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QVERIFY(!Form1->isEnabled());
         QVERIFY(activate(dialog));
-        if (window == u"settings") {
+        if (settings) {
             ImageAppeareance->ui->BorderValue->setFocus();
             QTest::keyClick(ImageAppeareance->ui->BorderValue, Qt::Key_Up);
         }
-        press(Qt::Key_Escape);
+        if (window == u"settings-ok") {
+            ImageAppeareance->ui->FlatButton1->setFocus();
+            press(Qt::Key_Return);
+        } else {
+            press(Qt::Key_Escape);
+        }
         QVERIFY(!dialog->isVisible());
         QVERIFY(Form1->isEnabled());
-        if (window == u"settings")
+        if (settings)
             QCOMPARE(ImageAppeareance->ui->BorderValue->text(), u"1"_s);
         QTRY_COMPARE(QApplication::focusWidget(), opener);
 
