@@ -42,13 +42,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$exe" >"$work/app.log" 2>&1 &
-app_pid=$!
-if ! main=$(window_named 'Hoverlux 1\.2'); then
-    fail "the main window did not appear"
-    cat "$work/app.log"
-    exit 1
-fi
+start_shown env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$exe"
 sleep 1
 
 tree() { timeout 60 /usr/bin/python3 "$here/lib/atspi-tree.py" hoverlux >"$work/tree" 2>"$work/tree.log"; }

@@ -35,13 +35,7 @@ shown() { window_named "$1" >/dev/null; }
 click_at() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
 
 start_main() {
-    env PATH="$work/bin:$PATH" "$exe" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    if ! main=$(window_named 'Hoverlux 1\.2'); then
-        fail "the main window did not appear"
-        cat "$work/app.log"
-        exit 1
-    fi
+    start_shown env PATH="$work/bin:$PATH" "$exe"
     xdotool windowactivate --sync "$main"
     sleep 0.3
     eval "$(xdotool getwindowgeometry --shell "$main")"

@@ -50,14 +50,7 @@ expect_window() {
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
-env PATH="$work/bin:$PATH" "$exe" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-if ! main=$(window_named 'Hoverlux 1\.2'); then
-    fail "the main window did not appear"
-    cat "$work/app.log"
-    exit 1
-fi
+start_shown env PATH="$work/bin:$PATH" "$exe"
 expect_window 'Hoverlux 1\.2' none yes yes
 check "WM_NAME is the caption too" [ "$(xprop -id "$main" WM_NAME)" = 'WM_NAME(STRING) = "Hoverlux 1.2"' ]
 eval "$(xdotool getwindowgeometry --shell "$main")"

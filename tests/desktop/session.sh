@@ -42,6 +42,17 @@ gone() {
     done
     return 1
 }
+# Starts the program (the command given) in the background and sets main to
+# its main window; the script ends when that window does not appear.
+start_shown() {
+    "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    if ! main=$(window_named 'Hoverlux 1\.2'); then
+        fail "the main window did not appear"
+        cat "$work/app.log"
+        exit 1
+    fi
+}
 main_window() { xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1; }
 
 # A recording "open" first on PATH stands for the desktop's browser: what it
