@@ -24,6 +24,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -219,14 +222,49 @@ private Q_SLOTS:
                 QVERIFY(labels[other]->FileName() != chosen);
         }
         QTRY_COMPARE(QApplication::focusWidget(), Form1->ui->url);
-        for (QCompleter *completer : Form1->OpenDialog1.dialog()->findChildren<QCompleter *>())
-            QVERIFY(!completer->popup()->isVisible());
 
         // The item is usable exactly while its button is.
         buttons[row]->setEnabled(false);
         QVERIFY(!items[row]->isEnabled());
         buttons[row]->setEnabled(true);
         QVERIFY(items[row]->isEnabled());
+    }
+
+    // Typed key by key, the name brings up the completion popup; Return
+    // closes the dialog, and the popup must go with it.
+    void typedNameLeavesNoCompletionPopup()
+    {
+        const QString folder = QDir(m_folder->path()).canonicalPath();
+        for (const char *name : {"picture-one.gif", "picture-two.gif"}) {
+            QFile file(folder + u'/' + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Form1->OpenDialog1.FileName.clear();
+        Form1->OpenDialog1.InitialDir = folder;
+        QVERIFY(activate(Form1));
+        bool popupShown = false;
+        ModalDriver driver;
+        driver.then([&](QWidget *modal) {
+            auto *edit = modal->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            if (!edit)
+                return;
+            edit->setFocus();
+            QTest::keyClicks(edit, u"pict"_s);
+            QAbstractItemView *popup = edit->completer() ? edit->completer()->popup() : nullptr;
+            popupShown = popup && QTest::qWaitFor([popup] { return popup->isVisible(); }, 3000);
+            QTest::keyClicks(edit, u"ure-one.gif"_s);
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : edit,
+                Qt::Key_Return);
+            if (modal->isVisible())
+                QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QTest::mouseClick(Form1->ui->FlatSpeedButton1, Qt::LeftButton);
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QVERIFY(popupShown);
+        QCOMPARE(Form1->ui->buttonup->FileName(), folder + u"/picture-one.gif"_s);
+        QVERIFY(!QApplication::activePopupWidget());
+        for (QCompleter *completer : Form1->OpenDialog1.dialog()->findChildren<QCompleter *>())
+            QVERIFY(!completer->popup()->isVisible());
     }
 
     void accessKeysOpenTheMenus_data()
