@@ -4,6 +4,7 @@
 // where the focus goes when a window closes, and the focus the large buttons
 // show.
 
+#include "Colors.h"
 #include "DesktopPalettes.h"
 #include "Dialogs.h"
 #include "FileLbl.h"
@@ -11,7 +12,6 @@
 #include "FlatSpinEdit.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
-#include "Colors.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit5.h"
@@ -26,9 +26,9 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -40,7 +40,8 @@ namespace {
 
 QWidget *control(const QString &window, const QString &name)
 {
-    QWidget *form = window == u"main" ? static_cast<QWidget *>(Form1) : static_cast<QWidget *>(ImageAppeareance);
+    QWidget *form
+        = window == u"main" ? static_cast<QWidget *>(Form1) : static_cast<QWidget *>(ImageAppeareance);
     return form->findChild<QWidget *>(name);
 }
 
@@ -89,23 +90,24 @@ private Q_SLOTS:
         QTest::newRow("linked URL") << u"main"_s << u"url"_s << u"Linked URL"_s << edit << u"Label7"_s;
         // Qt names a combo box after its value; the label reaches it as its
         // labelled-by relation.
-        QTest::newRow("link target") << u"main"_s << u"frameselect"_s << QString() << int(QAccessible::ComboBox)
-                                     << u"Label6"_s;
-        QTest::newRow("primary Open") << u"main"_s << u"FlatSpeedButton1"_s << u"Open primary picture"_s << button
-                                      << QString();
-        QTest::newRow("secondary Open") << u"main"_s << u"FlatSpeedButton2"_s << u"Open secondary picture"_s
-                                        << button << QString();
-        QTest::newRow("on-click Open") << u"main"_s << u"FlatButton5"_s << u"Open on-click picture"_s << button
-                                       << QString();
-        QTest::newRow("horizontal space") << u"settings"_s << u"HSpaceValue"_s << u"Horizontal space"_s << edit
-                                          << u"HSpace"_s;
-        QTest::newRow("vertical space") << u"settings"_s << u"VSpaceValue"_s << u"Vertical space"_s << edit
-                                        << u"VSpace"_s;
-        QTest::newRow("border") << u"settings"_s << u"BorderValue"_s << u"Border"_s << edit << u"Borderlabel"_s;
+        QTest::newRow("link target") << u"main"_s << u"frameselect"_s << QString()
+                                     << int(QAccessible::ComboBox) << u"Label6"_s;
+        QTest::newRow("primary Open")
+            << u"main"_s << u"FlatSpeedButton1"_s << u"Open primary picture"_s << button << QString();
+        QTest::newRow("secondary Open")
+            << u"main"_s << u"FlatSpeedButton2"_s << u"Open secondary picture"_s << button << QString();
+        QTest::newRow("on-click Open")
+            << u"main"_s << u"FlatButton5"_s << u"Open on-click picture"_s << button << QString();
+        QTest::newRow("horizontal space")
+            << u"settings"_s << u"HSpaceValue"_s << u"Horizontal space"_s << edit << u"HSpace"_s;
+        QTest::newRow("vertical space")
+            << u"settings"_s << u"VSpaceValue"_s << u"Vertical space"_s << edit << u"VSpace"_s;
+        QTest::newRow("border") << u"settings"_s << u"BorderValue"_s << u"Border"_s << edit
+                                << u"Borderlabel"_s;
         QTest::newRow("alignment") << u"settings"_s << u"AlignmentValue"_s << QString()
                                    << int(QAccessible::ComboBox) << u"alignmentlabel"_s;
-        QTest::newRow("alternative text") << u"settings"_s << u"AltTag"_s << u"Alternative text"_s << edit
-                                          << QString();
+        QTest::newRow("alternative text")
+            << u"settings"_s << u"AltTag"_s << u"Alternative text"_s << edit << QString();
     }
 
     void controlsAreNamedAfterTheirCaptions()
@@ -153,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(face->text(QAccessible::Name), spoken);
         QCOMPARE(face->text(QAccessible::Description), label->FileName());
         // Far longer than the label shows.
-        const QString path = m_folder->filePath(u"a/very/long/folder/name/that/the/label/cuts/short/picture.gif"_s);
+        const QString path
+            = m_folder->filePath(u"a/very/long/folder/name/that/the/label/cuts/short/picture.gif"_s);
         label->setFileName(path);
         QCOMPARE(face->text(QAccessible::Description), path);
     }
@@ -161,7 +164,8 @@ private Q_SLOTS:
     void stepButtonsHaveNames()
     {
         for (auto *spin : ImageAppeareance->findChildren<TFlatSpinEditInteger *>()) {
-            QCOMPARE(QAccessible::queryAccessibleInterface(spin->upButton())->text(QAccessible::Name), u"Increase"_s);
+            QCOMPARE(QAccessible::queryAccessibleInterface(spin->upButton())->text(QAccessible::Name),
+                u"Increase"_s);
             QCOMPARE(QAccessible::queryAccessibleInterface(spin->downButton())->text(QAccessible::Name),
                 u"Decrease"_s);
         }
@@ -200,10 +204,10 @@ private Q_SLOTS:
     {
         QFETCH(int, row);
         QFETCH(int, key);
-        QAction *const items[] = {Form1->OpenPrimary1, Form1->OpenSecondary1, Form1->OpenOnClick1};
-        TFileLabel *const labels[] = {Form1->ui->buttonup, Form1->ui->buttondown, Form1->ui->buttonclick};
-        QAbstractButton *const buttons[] = {Form1->ui->FlatSpeedButton1, Form1->ui->FlatSpeedButton2,
-                                            Form1->ui->FlatButton5};
+        QAction *const items[] = { Form1->OpenPrimary1, Form1->OpenSecondary1, Form1->OpenOnClick1 };
+        TFileLabel *const labels[] = { Form1->ui->buttonup, Form1->ui->buttondown, Form1->ui->buttonclick };
+        QAbstractButton *const buttons[]
+            = { Form1->ui->FlatSpeedButton1, Form1->ui->FlatSpeedButton2, Form1->ui->FlatButton5 };
         const QList<QAction *> menu = Form1->Archivo1->actions();
         QCOMPARE(menu.indexOf(items[row]), menu.indexOf(Form1->Exportar1) + 1 + row);
         QCOMPARE(items[row]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(key)));
@@ -235,7 +239,7 @@ private Q_SLOTS:
     void typedNameLeavesNoCompletionPopup()
     {
         const QString folder = QDir(m_folder->path()).canonicalPath();
-        for (const char *name : {"picture-one.gif", "picture-two.gif"}) {
+        for (const char *name : { "picture-one.gif", "picture-two.gif" }) {
             QFile file(folder + u'/' + QLatin1String(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -253,8 +257,8 @@ private Q_SLOTS:
             QAbstractItemView *popup = edit->completer() ? edit->completer()->popup() : nullptr;
             popupShown = popup && QTest::qWaitFor([popup] { return popup->isVisible(); }, 3000);
             QTest::keyClicks(edit, u"ure-one.gif"_s);
-            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : edit,
-                Qt::Key_Return);
+            QTest::keyClick(
+                QApplication::activePopupWidget() ? QApplication::activePopupWidget() : edit, Qt::Key_Return);
             if (modal->isVisible())
                 QTest::keyClick(edit, Qt::Key_Return);
         });
