@@ -228,8 +228,8 @@ void TForm::Close()
 void TForm::closeEvent(QCloseEvent *event)
 {
     // The event is always refused: hiding, and ending the loop for the main
-    // window, is Close()'s business. A window without a close box, or one
-    // disabled while its dialog is open, cannot be closed from outside.
+    // window, is Close()'s business. A window disabled while its dialog is
+    // open cannot be closed from outside; CloseRequest answers the rest.
     event->ignore();
     if (!isEnabled())
         return;
