@@ -252,10 +252,17 @@ private Q_SLOTS:
             auto *edit = modal->findChild<QLineEdit *>(u"fileNameEdit"_s);
             if (!edit)
                 return;
+            // Completions come once the dialog has read the folder, in a
+            // thread of its own.
+            auto *list = modal->findChild<QAbstractItemView *>(u"listView"_s);
+            if (!list
+                || !QTest::qWaitFor(
+                    [list] { return list->model()->rowCount(list->rootIndex()) >= 2; }, 10000))
+                return;
             edit->setFocus();
             QTest::keyClicks(edit, u"pict"_s);
             QAbstractItemView *popup = edit->completer() ? edit->completer()->popup() : nullptr;
-            popupShown = popup && QTest::qWaitFor([popup] { return popup->isVisible(); }, 3000);
+            popupShown = popup && QTest::qWaitFor([popup] { return popup->isVisible(); }, 10000);
             QTest::keyClicks(edit, u"ure-one.gif"_s);
             QTest::keyClick(
                 QApplication::activePopupWidget() ? QApplication::activePopupWidget() : edit, Qt::Key_Return);
