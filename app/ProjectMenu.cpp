@@ -58,10 +58,10 @@ ProjectMenu::ProjectMenu(QWidget *window, Read read, Apply apply)
 
 void ProjectMenu::addTo(QMenu *menu, QAction *before)
 {
-    m_open = new QAction(u"Open Project…"_s, menu);
-    m_save = new QAction(u"Save Project"_s, menu);
-    m_saveAs = new QAction(u"Save Project As…"_s, menu);
-    m_recent = new QMenu(u"Recent Projects"_s, menu);
+    m_open = new QAction(u"Open Pro&ject…"_s, menu);
+    m_save = new QAction(u"Save Projec&t"_s, menu);
+    m_saveAs = new QAction(u"Save Project &As…"_s, menu);
+    m_recent = new QMenu(u"&Recent Projects"_s, menu);
     menu->insertAction(before, m_open);
     menu->insertAction(before, m_save);
     menu->insertAction(before, m_saveAs);

@@ -2,6 +2,7 @@
 
 #include "ui_Unit1.h"
 
+#include "Accessibility.h"
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "Dialogs.h"
@@ -26,6 +27,7 @@
 #include "WebAddresses.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMenuBar>
 
 TForm1 *Form1 = nullptr;
@@ -65,6 +67,7 @@ TForm1::TForm1(QWidget *parent)
 
     watchPictureRows();
     projects->watchDrops();
+    nameControls();
 
     FormCreate();
     ui->onclickimagecheck->setFocus();
@@ -74,22 +77,34 @@ TForm1::~TForm1() = default;
 
 void TForm1::createMenu()
 {
+    // The "&" marks each caption's access key (Alt+letter on the bar, the
+    // letter in an open menu); the words stay as they are.
     auto *bar = new QMenuBar(this);
-    Archivo1 = bar->addMenu(QStringLiteral("File"));
-    Guardar1 = Archivo1->addAction(QStringLiteral("Save"));
-    Vistaprevia1 = Archivo1->addAction(QStringLiteral("Preview"));
-    Exportar1 = Archivo1->addAction(QStringLiteral("Export…"));
-    Exit1 = Archivo1->addAction(QStringLiteral("Exit"));
+    Archivo1 = bar->addMenu(QStringLiteral("&File"));
+    Guardar1 = Archivo1->addAction(QStringLiteral("&Save"));
+    Vistaprevia1 = Archivo1->addAction(QStringLiteral("&Preview"));
+    Exportar1 = Archivo1->addAction(QStringLiteral("&Export…"));
+    OpenPrimary1 = Archivo1->addAction(QStringLiteral("&Open primary picture…"));
+    OpenSecondary1 = Archivo1->addAction(QStringLiteral("Open se&condary picture…"));
+    OpenOnClick1 = Archivo1->addAction(QStringLiteral("Open on-c&lick picture…"));
+    Exit1 = Archivo1->addAction(QStringLiteral("E&xit"));
     projects = new Hoverlux::ProjectMenu(
         this, [this] { return currentProject(); }, [this](const Hoverlux::Project &project) { applyProject(project); });
     projects->addTo(Archivo1, Exit1);
-    Ayuda1 = bar->addMenu(QStringLiteral("Help"));
-    Contenidos1 = Ayuda1->addAction(QStringLiteral("Help index"));
-    Soporteonline1 = Ayuda1->addAction(QStringLiteral("Online support"));
-    Acercade1 = Ayuda1->addAction(QStringLiteral("About Hoverlux"));
+    Ayuda1 = bar->addMenu(QStringLiteral("&Help"));
+    Contenidos1 = Ayuda1->addAction(QStringLiteral("&Help index"));
+    Soporteonline1 = Ayuda1->addAction(QStringLiteral("&Online support"));
+    Acercade1 = Ayuda1->addAction(QStringLiteral("&About Hoverlux"));
     // "Exit" is a command on the bar itself, without items.
-    Salir1 = bar->addAction(QStringLiteral("Exit"));
+    Salir1 = bar->addAction(QStringLiteral("E&xit"));
     setMenuBar(bar);
+
+    OpenPrimary1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    OpenSecondary1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    OpenOnClick1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+    connect(OpenPrimary1, &QAction::triggered, this, guard([this] { FlatSpeedButton1Click(); }));
+    connect(OpenSecondary1, &QAction::triggered, this, guard([this] { FlatSpeedButton2Click(); }));
+    connect(OpenOnClick1, &QAction::triggered, this, guard([this] { FlatButton5Click(); }));
 
     connect(Guardar1, &QAction::triggered, this, guard([this] { Guardar1Click(); }));
     connect(Vistaprevia1, &QAction::triggered, this, guard([this] { Vistaprevia1Click(); }));
@@ -125,6 +140,54 @@ void TForm1::watchPictureRows()
         toolTips->watchPicture(label);
     toolTips->watchCommand(ui->FlatButton2);
     toolTips->watchCommand(ui->FlatButton1);
+}
+
+namespace {
+
+// Keeps a menu item usable exactly while the button it stands for is.
+class EnabledLike : public QObject
+{
+public:
+    EnabledLike(QWidget *button, QAction *action)
+        : QObject(action)
+        , m_action(action)
+    {
+        button->installEventFilter(this);
+        action->setEnabled(button->isEnabled());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_action->setEnabled(static_cast<QWidget *>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QAction *m_action;
+};
+
+} // namespace
+
+// What a screen reader says for each control: the caption a sighted user
+// reads beside it.
+void TForm1::nameControls()
+{
+    using Hoverlux::nameAfter;
+    nameAfter(ui->Label1, ui->imagename);
+    nameAfter(ui->Label7, ui->url);
+    nameAfter(ui->Label6, ui->frameselect);
+    nameAfter(ui->Label4, ui->buttonup);
+    ui->buttondown->setAccessibleName(Hoverlux::spokenCaption(ui->secondimagecheck->text()));
+    ui->buttonclick->setAccessibleName(Hoverlux::spokenCaption(ui->onclickimagecheck->text()));
+    ui->FlatSpeedButton1->setAccessibleName(QStringLiteral("Open primary picture"));
+    ui->FlatSpeedButton2->setAccessibleName(QStringLiteral("Open secondary picture"));
+    ui->FlatButton5->setAccessibleName(QStringLiteral("Open on-click picture"));
+
+    new EnabledLike(ui->FlatSpeedButton1, OpenPrimary1);
+    new EnabledLike(ui->FlatSpeedButton2, OpenSecondary1);
+    new EnabledLike(ui->FlatButton5, OpenOnClick1);
 }
 
 void TForm1::placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements)

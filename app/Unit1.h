@@ -38,6 +38,10 @@ public:
     QAction *Guardar1 = nullptr;
     QAction *Vistaprevia1 = nullptr;
     QAction *Exportar1 = nullptr;
+    // The three "Open" buttons from the keyboard.
+    QAction *OpenPrimary1 = nullptr;
+    QAction *OpenSecondary1 = nullptr;
+    QAction *OpenOnClick1 = nullptr;
     QAction *Exit1 = nullptr;
     // The project items of the File menu, before "Exit".
     Hoverlux::ProjectMenu *projects = nullptr;
@@ -93,6 +97,7 @@ private:
     void openPictureInto(TFileLabel *label);
     void previewIfImagesChosen();
     void createMenu();
+    void nameControls();
     void watchPictureRows();
     void placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements);
 };

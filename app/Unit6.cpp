@@ -2,6 +2,7 @@
 
 #include "ui_Unit6.h"
 
+#include "Accessibility.h"
 #include "Application.h"
 #include "EditFilters.h"
 
@@ -20,6 +21,14 @@ TImageAppeareance::TImageAppeareance(QWidget *parent)
     // Adding the items selected the first; the alignment starts unchosen.
     ui->AlignmentValue->setCurrentIndex(-1);
     Hoverlux::keepToOneLine(ui->AltTag);
+
+    using Hoverlux::nameAfter;
+    nameAfter(ui->HSpace, ui->HSpaceValue);
+    nameAfter(ui->VSpace, ui->VSpaceValue);
+    nameAfter(ui->Borderlabel, ui->BorderValue);
+    nameAfter(ui->alignmentlabel, ui->AlignmentValue);
+    // The check box above it is its only caption; it says what the edit holds.
+    ui->AltTag->setAccessibleName(QStringLiteral("Alternative text"));
 
     connect(ui->SetAltCheck, &TFlatCheckBox::Click, this, guard([this] { SetAltCheckClick(); }));
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));

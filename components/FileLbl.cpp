@@ -1,5 +1,7 @@
 #include "FileLbl.h"
 
+#include "Accessibility.h"
+
 #include "Exception.h"
 
 #include <QFontMetrics>
@@ -90,6 +92,9 @@ TFileLabel::TFileLabel(QWidget *parent)
     // A path is shown as it is: an ampersand in a file name is part of the
     // name, not an access key.
     setShowAccelChar(false);
+    // A screen reader says which picture is chosen: the whole path, however
+    // short the caption.
+    Hoverlux::exposeAsLabel(this);
 }
 
 TFileLabel::~TFileLabel() = default;
@@ -99,6 +104,7 @@ void TFileLabel::setFileName(const QString &fileName)
     if (m_fileName == fileName)
         return;
     m_fileName = fileName;
+    setAccessibleDescription(m_fileName);
     SplitFileName();
     FitCaption();
 }

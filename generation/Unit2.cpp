@@ -48,3 +48,8 @@ void TForm2::FlatButton1Click()
         dialog->Close();
     }
 }
+
+void TForm2::CloseRequest()
+{
+    FlatButton1Click();
+}

@@ -25,6 +25,9 @@ public:
     void showCode(TForm *opener, const QString &headLine, const QStringList &bodyLines);
 
     void FlatButton1Click();
+
+    // Escape and a close the window manager offers anyway do what OK does.
+    void CloseRequest() override;
 };
 
 extern TForm2 *Form2;

@@ -2,7 +2,10 @@
 
 #include "Application.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,7 +36,45 @@ int runOwnedBy(QDialog &dialog, QWidget *owner)
     }
     dialog.setAttribute(Qt::WA_QuitOnClose, false);
     dialog.setWindowModality(Qt::ApplicationModal);
-    return dialog.exec();
+    // The control that had the keyboard gets it back, not the window's first.
+    const QPointer<QWidget> focus = window ? window->focusWidget() : nullptr;
+    const int result = dialog.exec();
+    if (window && window->isVisible() && window->isEnabled())
+        window->activateWindow();
+    if (focus && focus->isEnabled() && focus->isVisible())
+        focus->setFocus(Qt::OtherFocusReason);
+    return result;
+}
+
+namespace {
+
+class MessageBoxDescriber : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            // Qt names the alert after its title only.
+            if (auto *box = qobject_cast<QMessageBox *>(watched); box && box->accessibleDescription().isEmpty())
+                box->setAccessibleDescription(box->text());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void describeMessageBoxes()
+{
+    static MessageBoxDescriber *describer = [] {
+        auto *created = new MessageBoxDescriber(qApp);
+        qApp->installEventFilter(created);
+        return created;
+    }();
+    Q_UNUSED(describer);
 }
 
 void fitTitle(QMessageBox &box)
@@ -79,6 +120,17 @@ public:
         setAcceptMode(QFileDialog::AcceptOpen);
         // Any typed name is taken; whether it exists is not the dialog's business.
         setFileMode(QFileDialog::AnyFile);
+    }
+
+    void done(int result) override
+    {
+        // The dialog is kept, not destroyed: a name-completion popup left
+        // open would outlive it and take every click that follows.
+        for (QCompleter *completer : findChildren<QCompleter *>()) {
+            if (QAbstractItemView *popup = completer->popup(); popup->isVisible())
+                popup->hide();
+        }
+        QFileDialog::done(result);
     }
 
     // The full path of a name typed with a double quote, once accepted.

@@ -84,6 +84,8 @@ TFlatSpinEditInteger::TFlatSpinEditInteger(QWidget *parent)
     , m_upButton(new SpinArrowButton(Qt::UpArrow, this))
     , m_downButton(new SpinArrowButton(Qt::DownArrow, this))
 {
+    m_upButton->setAccessibleName(QStringLiteral("Increase"));
+    m_downButton->setAccessibleName(QStringLiteral("Decrease"));
     setTextMargins(0, 0, arrowButtonWidth, 0);
     setValidator(new AllowedCharactersValidator(this));
     setText(QStringLiteral("0"));

@@ -166,6 +166,17 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
             const QColor face = down ? own(button->ColorDown(), palette.color(QPalette::Midlight))
                                      : palette.color(QPalette::Button);
             drawFrame(painter, option->rect, face, line);
+            // A focused frame in the face's own colour (as the large buttons
+            // ask for) or close to it shows nothing: a dotted rectangle in
+            // the caption's colour inside the frame shows the focus instead.
+            if (focused && contrastRatio(line, face) < 3.0) {
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing, false);
+                painter->setPen(QPen(palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRect(option->rect.adjusted(2, 2, -3, -3));
+                painter->restore();
+            }
             return;
         }
         break;

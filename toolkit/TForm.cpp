@@ -1,6 +1,7 @@
 #include "TForm.h"
 
 #include "Application.h"
+#include "Dialogs.h"
 #include "FlatStyle.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ void setUpWindowLook()
         formFont.setPointSize(8);
         QApplication::setFont(formFont);
         Hoverlux::FlatStyle::install();
+        Hoverlux::describeMessageBoxes();
         return true;
     }();
     Q_UNUSED(done);
@@ -122,6 +124,7 @@ TForm::TForm(QWidget *transientParent)
     m_opener = transientParent;
     applyWindowFlags();
     Hoverlux::Application::setMainForm(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { noteFocus(now); });
 }
 
 TForm::~TForm() = default;
@@ -138,6 +141,7 @@ void TForm::setMenuBar(QMenuBar *menuBar)
     if (m_menuBar) {
         m_menuBar->setParent(this);
         m_menuBar->setNativeMenuBar(false);
+        m_menuBar->installEventFilter(this);
     }
     applyFixedSize();
 }
@@ -211,19 +215,49 @@ void TForm::Close()
     if (action == CloseAction::None)
         return;
     hide();
-    if (Hoverlux::Application::mainForm() == this)
+    if (Hoverlux::Application::mainForm() == this) {
         QCoreApplication::quit();
+        return;
+    }
+    // The window it was opened from takes the keyboard again, whatever the
+    // window manager activates next.
+    if (m_opener && m_opener->isVisible() && m_opener->isEnabled())
+        m_opener->activateWindow();
 }
 
 void TForm::closeEvent(QCloseEvent *event)
 {
     // The event is always refused: hiding, and ending the loop for the main
-    // window, is Close()'s business. A window without a close box, or one
-    // disabled while its dialog is open, cannot be closed from outside.
+    // window, is Close()'s business. A window disabled while its dialog is
+    // open cannot be closed from outside; CloseRequest answers the rest.
     event->ignore();
-    if (!(m_borderIcons & biSystemMenu) || !isEnabled())
+    if (!isEnabled())
         return;
-    Close();
+    CloseRequest();
+}
+
+void TForm::CloseRequest()
+{
+    if (m_borderIcons & biSystemMenu)
+        Close();
+}
+
+void TForm::noteFocus(QWidget *now)
+{
+    // The menu bar holds the focus only while it is worked from the keyboard.
+    if (now && now->window() == this && !qobject_cast<QMenuBar *>(now))
+        m_lastFocus = now;
+}
+
+void TForm::restoreFocus()
+{
+    QWidget *control = m_lastFocus;
+    if (!control || control->window() != this || !control->isEnabled() || !control->isVisibleTo(this)
+        || control->focusPolicy() == Qt::NoFocus)
+        return;
+    // In a window not active yet this only marks the control; activation
+    // gives it the focus.
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm::fitCaptionsToFont()
@@ -280,6 +314,8 @@ void TForm::showEvent(QShowEvent *event)
 void TForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled())
+        restoreFocus();
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
     if (isEnabled()) {
@@ -303,8 +339,14 @@ void TForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
         event->accept();
-        if (m_borderIcons & biSystemMenu)
-            Close();
+        CloseRequest();
+        return;
+    }
+    // Escape leaves a secondary window as its close box does; the main
+    // window is left only on purpose.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_opener) {
+        event->accept();
+        CloseRequest();
         return;
     }
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && openMenuBar()) {
@@ -326,4 +368,54 @@ bool TForm::openMenuBar()
         }
     }
     return false;
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The menu bar worked from the keyboard with no menu open: the flat look
+    // turns off the bar's own key handling (see FlatStyle), so the keys that
+    // move along the bar and choose a command on it are taken here.
+    if (watched != m_menuBar || event->type() != QEvent::KeyPress || QApplication::activePopupWidget())
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    QAction *current = m_menuBar->activeAction();
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (!current)
+            return false;
+        if (current->menu()) {
+            m_menuBar->setActiveAction(current);
+        } else {
+            m_menuBar->setActiveAction(nullptr);
+            restoreFocus();
+            current->trigger();
+        }
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        QList<QAction *> usable;
+        for (QAction *action : m_menuBar->actions()) {
+            if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+                usable << action;
+        }
+        if (!current || usable.isEmpty())
+            return false;
+        const qsizetype at = usable.indexOf(current);
+        const qsizetype step = key->key() == Qt::Key_Right ? 1 : -1;
+        m_menuBar->setActiveAction(usable.at((at + step + usable.size()) % usable.size()));
+        return true;
+    }
+    case Qt::Key_Escape:
+        m_menuBar->setActiveAction(nullptr);
+        restoreFocus();
+        return true;
+    default:
+        return false;
+    }
 }

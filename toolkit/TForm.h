@@ -43,6 +43,12 @@ public:
 
     void Close();
 
+    // What the close box, Alt+F4, the window manager's close and, on a
+    // secondary window, Escape ask for: Close() where the window has a close
+    // box, nothing otherwise. A window whose only way out is a button
+    // answers with that button.
+    virtual void CloseRequest();
+
     // Opens the first menu of the menu bar, as F10 and a lone Alt do; false
     // when the window has no usable menu bar.
     bool openMenuBar();
@@ -53,20 +59,27 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
-    // Alt+F4 closes as the close box does; F10 opens the menu bar.
+    // Alt+F4 and, on a secondary window, Escape close as the close box does;
+    // F10 opens the menu bar.
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyWindowFlags();
     void applyFixedSize();
     void applyOpener();
     void fitCaptionsToFont();
+    void noteFocus(QWidget *now);
+    void restoreFocus();
 
     QWidget *m_client = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QSize m_clientSize;
     int m_borderIcons = biSystemMenu | biMinimize;
     QPointer<QWidget> m_opener;
+    // The control that last had the keyboard focus here: disabling the
+    // window for a dialog takes the focus away, and it comes back to it.
+    QPointer<QWidget> m_lastFocus;
     bool m_centred = false;
     bool m_closing = false;
 };

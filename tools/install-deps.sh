@@ -19,6 +19,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     # The installed project file type is looked up as a file manager would;
     # outside a known desktop xdg-mime asks the mimetype command.
     packages="$packages shared-mime-info xdg-utils libfile-mimeinfo-perl"
+    # The accessibility test reads the windows over AT-SPI on a private session bus.
+    packages="$packages at-spi2-core dbus-daemon python3-pyatspi"
     # Node.js may come from outside Debian; ask apt only when it is absent.
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"

@@ -20,23 +20,6 @@ start_display 141 190 || exit 1
 start_window_manager "$work/openbox.log"
 record_desktop_open
 
-# The visible window with exactly this title, waiting for it.
-window_named() {
-    local id
-    for _ in $(seq 50); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-gone() {
-    for _ in $(seq 30); do
-        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 net_name() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p'; }
 hex() { printf '0x%x' "$1"; }
@@ -67,14 +50,7 @@ expect_window() {
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
-env PATH="$work/bin:$PATH" "$exe" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-if ! main=$(window_named 'Hoverlux 1\.2'); then
-    fail "the main window did not appear"
-    cat "$work/app.log"
-    exit 1
-fi
+start_shown env PATH="$work/bin:$PATH" "$exe"
 expect_window 'Hoverlux 1\.2' none yes yes
 check "WM_NAME is the caption too" [ "$(xprop -id "$main" WM_NAME)" = 'WM_NAME(STRING) = "Hoverlux 1.2"' ]
 eval "$(xdotool getwindowgeometry --shell "$main")"

@@ -25,6 +25,34 @@ private=$TMPDIR/hoverlux-$(id -u)
 
 source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
 
+# The visible window with exactly this title, waiting for it.
+window_named() {
+    local id
+    for _ in $(seq 50); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+gone() {
+    for _ in $(seq 30); do
+        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Starts the program (the command given) in the background and sets main to
+# its main window; the script ends when that window does not appear.
+start_shown() {
+    "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    if ! main=$(window_named 'Hoverlux 1\.2'); then
+        fail "the main window did not appear"
+        cat "$work/app.log"
+        exit 1
+    fi
+}
 main_window() { xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1; }
 
 # A recording "open" first on PATH stands for the desktop's browser: what it

@@ -344,7 +344,7 @@ private Q_SLOTS:
         QWidget *focus = Form1->ui->imagename;
         focus->setFocus();
         QTest::keyPress(focus, Qt::Key_Alt, Qt::AltModifier);
-        QTest::keyClick(focus, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(focus, Qt::Key_Q, Qt::AltModifier);
         QTest::keyRelease(focus, Qt::Key_Alt);
         QTest::qWait(50);
         QVERIFY(!Form1->menuBar()->activeAction());

@@ -270,24 +270,40 @@ private Q_SLOTS:
         QVERIFY(Form1->isVisible());
     }
 
-    void codeWindowClosesOnlyByOk()
+    void everyWayOutOfTheCodeWindowIsItsOk_data()
     {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("OK") << u"ok"_s;
+        QTest::newRow("the window manager's close") << u"close"_s;
+        QTest::newRow("Alt+F4 in a memo") << u"altf4"_s;
+        QTest::newRow("Escape in a memo") << u"escape"_s;
+    }
+
+    // The window has no close box, but a window manager may offer a close all
+    // the same; every way out runs OK, so none leaves the windows stuck.
+    void everyWayOutOfTheCodeWindowIsItsOk()
+    {
+        QFETCH(QString, way);
         useExampleSettings();
         QVERIFY(openGenerateDialog());
         QVERIFY(getCode());
+        QTest::keyClicks(Form2->ui->FlatMemo2, u"typed"_s);
 
-        closeFromOutside(Form2);
-        QVERIFY(Form2->isVisible());
-        QTest::keyClick(Form2->ui->FlatMemo1, Qt::Key_F4, Qt::AltModifier);
-        QVERIFY(Form2->isVisible());
-        QTest::keyClick(Form2, Qt::Key_F4, Qt::AltModifier);
-        QVERIFY(Form2->isVisible());
-        QTest::keyClick(Form2->ui->FlatMemo2, Qt::Key_Escape);
-        QVERIFY(Form2->isVisible());
-        QVERIFY(!Form5->isEnabled());
-        QVERIFY(!Form1->isEnabled());
+        if (way == u"ok")
+            click(Form2->ui->FlatButton1);
+        else if (way == u"close")
+            closeFromOutside(Form2);
+        else if (way == u"altf4")
+            QTest::keyClick(Form2->ui->FlatMemo1, Qt::Key_F4, Qt::AltModifier);
+        else
+            QTest::keyClick(Form2->ui->FlatMemo2, Qt::Key_Escape);
 
-        QVERIFY(pressCodeWindowOk());
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!Form5->isVisible());
+        QVERIFY(Form5->isEnabled());
+        QVERIFY(Form1->isEnabled());
+        QVERIFY(Form2->ui->FlatMemo1->lines().isEmpty());
+        QVERIFY(Form2->ui->FlatMemo2->lines().isEmpty());
     }
 };
 

@@ -276,7 +276,7 @@ private Q_SLOTS:
         auto *bar = Form1->menuBar();
         QVERIFY(bar->actions().contains(Form1->Salir1));
         QVERIFY(Form1->Salir1->menu() == nullptr);
-        QCOMPARE(Form1->Salir1->text(), u"Exit"_qs);
+        QCOMPARE(QString(Form1->Salir1->text()).remove(u'&'), u"Exit"_qs);
     }
 
     void exitEndsTheLoopWithoutCloseHandlers_data()

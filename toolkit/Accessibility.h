@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace Hoverlux {
+
+// A caption as a screen reader should say it: no access-key mark, no colon.
+QString spokenCaption(const QString &caption);
+
+// The label names the control: it becomes the label's buddy (the
+// labelled-by relation) and gives the control its accessible name.
+void nameAfter(QLabel *label, QWidget *control);
+
+// A custom-painted control that shows text without taking input reaches
+// screen readers as a label: its accessible name, and its accessible
+// description for what it shows.
+void exposeAsLabel(QWidget *widget);
+
+} // namespace Hoverlux
