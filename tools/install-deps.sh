@@ -16,6 +16,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages desktop-file-utils appstream man-db dpkg-dev fakeroot file lintian"
     # The desktop tests fetch the served preview with curl.
     packages="$packages curl"
+    # The export's crash tests kill it with strace, also on a FUSE mount (bindfs).
+    packages="$packages strace bindfs fuse3"
     # Node.js may come from outside Debian; ask apt only when it is absent.
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"
