@@ -77,6 +77,8 @@ private Q_SLOTS:
 
     void failurePartWayLeavesOldFileWholeAndNoPartialFile_data();
     void failurePartWayLeavesOldFileWholeAndNoPartialFile();
+    void crashPartWayLeavesNoPartialFileUnderAVisibleName_data();
+    void crashPartWayLeavesNoPartialFileUnderAVisibleName();
     void fullDiskLeavesOldFileWholeAndNoPartialFile_data();
     void fullDiskLeavesOldFileWholeAndNoPartialFile();
     void unwritableFolderNamesTheFileAndReason_data();
@@ -512,6 +514,50 @@ void TestSafeFile::failurePartWayLeavesOldFileWholeAndNoPartialFile()
     QCOMPARE(error->errorCode(), EFBIG);
     QCOMPARE(error->message(), m_target + u": "_s + systemText(EFBIG));
     QCOMPARE(entries(m_folder), earlierFile ? QStringList{u"copy.gif"_s} : QStringList());
+    if (earlierFile)
+        QCOMPARE(readAll(m_target), "EARLIER");
+}
+
+// The same writes killed part way (SIGXFSZ at the cap): what is left half
+// written is hidden, and the name holds the earlier file or nothing.
+void TestSafeFile::crashPartWayLeavesNoPartialFileUnderAVisibleName_data()
+{
+    failurePartWayLeavesOldFileWholeAndNoPartialFile_data();
+}
+
+void TestSafeFile::crashPartWayLeavesNoPartialFileUnderAVisibleName()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, earlierFile);
+
+    const QByteArray big = randomBytes(256 * 1024);
+    writeFile(m_source, big);
+    if (earlierFile)
+        writeFile(m_target, "EARLIER");
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit cap{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        fileErrorOf([&] {
+            if (operation == u"replace")
+                SafeFile::replace(m_target, big, SafeFile::Sync::ToDisk);
+            else if (operation == u"copyWithoutOverwrite")
+                SafeFile::copyWithoutOverwrite(m_source, m_target);
+            else
+                SafeFile::replaceIfDifferent(m_source, m_target);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the write was not killed part way");
+
+    QStringList visible = entries(m_folder);
+    visible.removeIf([](const QString &name) { return name.startsWith(u'.'); });
+    QCOMPARE(visible, earlierFile ? QStringList{u"copy.gif"_s} : QStringList());
     if (earlierFile)
         QCOMPARE(readAll(m_target), "EARLIER");
 }
