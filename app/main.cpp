@@ -1,11 +1,13 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "FileSrc.h"
 #include "ProCtrls.h"
 #include "Unit1.h"
 #include "Windows.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -53,6 +55,8 @@ int main(int argc, char *argv[])
     try {
         Windows::createWindows();
         Form1->show();
+        // What crashed runs left in the temporary folder goes once the loop runs.
+        QTimer::singleShot(0, &app, [] { TFileSource::removeStaleTempFiles(); });
         exitCode = app.exec();
     } catch (const Hoverlux::Exception &error) {
         // Nothing can work without the windows; say why before ending.
