@@ -241,7 +241,7 @@ QString recoverIn(int dir, const QString &folder)
         throw FileError(journalPath, errno);
     // Only a journal this user wrote may steer what is renamed and removed.
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1)
-        throw FileError(journalPath, 0, QStringLiteral("it was not written by this program; remove it and try again"));
+        throw FileError(journalPath, 0, QStringLiteral("it is not a journal of this user's exports; remove it and try again"));
     QByteArray text;
     char buffer[4096];
     for (;;) {
@@ -336,10 +336,15 @@ void FolderTransaction::open(const QString &forName)
     m_dir = openFolder(m_folder, pathOf(forName));
     m_recovered = recoverIn(m_dir.fd(), m_folder);
     m_id = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    // Failures name the file the user asked for: the journal is ours alone.
     m_journal = FileHandle(::openat(m_dir.fd(), journalName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!m_journal.isOpen())
-        throw FileError(pathOf(QLatin1String(journalName)), errno);
-    appendToJournal(journalHeader + m_id + '\n');
+        throw FileError(pathOf(forName), errno);
+    try {
+        appendToJournal(journalHeader + m_id + '\n');
+    } catch (const FileError &error) {
+        throw FileError(pathOf(forName), error.errorCode());
+    }
 }
 
 void FolderTransaction::appendToJournal(const QByteArray &record)

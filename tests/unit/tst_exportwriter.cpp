@@ -272,6 +272,25 @@ private Q_SLOTS:
         QCOMPARE(entries(path(u"out"_s)), (QStringList{u"new.gif"_s, u"old.gif"_s}));
     }
 
+    void unwritableFolderIsReportedWithTheFile()
+    {
+        const std::unique_ptr<QTemporaryDir> root = reachableFixtureFolder();
+        const QString folder = root->filePath(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        // Readable by the unprivileged child as well, but writable by nobody.
+        QVERIFY(QFile::setPermissions(root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const std::optional<QString> message = failureAsOrdinaryUser([&] {
+            writeExport({{u"yourscript.js"_s, "script", {}}}, folder);
+        });
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (!message)
+            QSKIP("Running as root and unable to give up root rights for the permission check");
+        QCOMPARE(*message, u"Cannot write %1: %2"_s.arg(folder + u"/yourscript.js"_s, systemText(EACCES)));
+        QVERIFY(entries(folder).isEmpty());
+    }
+
     void missingFolderIsReportedWithTheFile()
     {
         FolderTransaction transaction(path(u"absent"_s));
