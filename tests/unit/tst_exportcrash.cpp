@@ -83,9 +83,13 @@ public:
     BindMount(const QString &backing, const QString &mountPoint)
         : m_mountPoint(mountPoint)
     {
-        if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
+        if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty()) {
+            m_problem = u"bindfs is missing"_s;
             return;
-        m_mounted = run(u"bindfs"_s, {backing, mountPoint}).exitCode == 0;
+        }
+        const Run mounting = run(u"bindfs"_s, {backing, mountPoint});
+        m_mounted = mounting.exitCode == 0;
+        m_problem = QString::fromLocal8Bit(mounting.err).trimmed();
     }
     ~BindMount()
     {
@@ -94,9 +98,11 @@ public:
     }
     Q_DISABLE_COPY_MOVE(BindMount)
     bool mounted() const { return m_mounted; }
+    const QString &problem() const { return m_problem; }
 
 private:
     QString m_mountPoint;
+    QString m_problem;
     bool m_mounted = false;
 };
 
@@ -211,8 +217,10 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(m_root->filePath(u"backing"_s)));
             QVERIFY(QDir().mkpath(m_root->filePath(u"mounted"_s)));
             mount = std::make_unique<BindMount>(m_root->filePath(u"backing"_s), m_root->filePath(u"mounted"_s));
+            // A container may keep /dev/fuse from ordinary users; the row
+            // that refuses renameat2's flags covers them.
             if (!mount->mounted())
-                QSKIP("bindfs cannot mount here (no FUSE)");
+                QSKIP(qPrintable(u"bindfs cannot mount here: "_s + mount->problem()));
             base = m_root->filePath(u"mounted"_s);
         } else if (fileSystem != u"test") {
             if (!(elsewhere = temporaryFolderIn(fileSystem)))
