@@ -25,10 +25,7 @@
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -326,21 +323,8 @@ private Q_SLOTS:
         writeFile(target(u"yourscript.js"_s), "earlier script");
         const QList<Hoverlux::ExportFile> crashing{{u"yourscript.js"_s, "half-exported script", {}},
                                                   {u"over.png"_s, {}, picture(u"over.png"_s)}};
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_DFL);
-            const rlimit cap{64 * 1024, 64 * 1024};
-            ::setrlimit(RLIMIT_FSIZE, &cap);
-            try {
-                Hoverlux::writeExport(crashing, m_folder->path());
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the export was not killed part way");
+        QVERIFY2(killedPartWay(64 * 1024, [&] { Hoverlux::writeExport(crashing, m_folder->path()); }),
+                 "the export was not killed part way");
         QVERIFY(entries(m_folder->path()).size() > 1);
 
         QString told;

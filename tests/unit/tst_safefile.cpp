@@ -92,6 +92,12 @@ private Q_SLOTS:
 private:
     // Puts the holder under m_target; a file there holds "EARLIER".
     void plant(Holder holder);
+    // One of the writes onto m_target: replace (of bytes), copyWithoutOverwrite
+    // or replaceIfDifferent (of m_source).
+    void writeBy(const QString &operation, const QByteArray &bytes);
+    // Fills m_source with 256 KiB of noise, returned, and puts an earlier
+    // file under m_target when asked.
+    QByteArray bigSource(bool earlierFile);
     // A row for each holder, for operations that only take a free name.
     static void holderRows();
     // The planted holder is as it was, and nothing was made where a link leads.
@@ -471,6 +477,25 @@ void TestSafeFile::badSourcesAreRefusedWithoutATrace()
     }
 }
 
+QByteArray TestSafeFile::bigSource(bool earlierFile)
+{
+    const QByteArray big = randomBytes(256 * 1024);
+    writeFile(m_source, big);
+    if (earlierFile)
+        writeFile(m_target, "EARLIER");
+    return big;
+}
+
+void TestSafeFile::writeBy(const QString &operation, const QByteArray &bytes)
+{
+    if (operation == u"replace")
+        SafeFile::replace(m_target, bytes, SafeFile::Sync::ToDisk);
+    else if (operation == u"copyWithoutOverwrite")
+        SafeFile::copyWithoutOverwrite(m_source, m_target);
+    else
+        SafeFile::replaceIfDifferent(m_source, m_target);
+}
+
 // A write that fails part way, through a cap on file sizes that holds for
 // root too, for every operation that writes.
 void TestSafeFile::failurePartWayLeavesOldFileWholeAndNoPartialFile_data()
@@ -490,23 +515,13 @@ void TestSafeFile::failurePartWayLeavesOldFileWholeAndNoPartialFile()
     QFETCH(QString, operation);
     QFETCH(bool, earlierFile);
 
-    const QByteArray big = randomBytes(256 * 1024);
-    writeFile(m_source, big);
-    if (earlierFile)
-        writeFile(m_target, "EARLIER");
+    const QByteArray big = bigSource(earlierFile);
 
     std::optional<FileError> error;
     {
         FileSizeCap cap(64 * 1024);
         QVERIFY(cap.active());
-        error = fileErrorOf([&] {
-            if (operation == u"replace")
-                SafeFile::replace(m_target, big, SafeFile::Sync::ToDisk);
-            else if (operation == u"copyWithoutOverwrite")
-                SafeFile::copyWithoutOverwrite(m_source, m_target);
-            else
-                SafeFile::replaceIfDifferent(m_source, m_target);
-        });
+        error = fileErrorOf([&] { writeBy(operation, big); });
     }
 
     QVERIFY(error);
@@ -530,30 +545,9 @@ void TestSafeFile::crashPartWayLeavesNoPartialFileUnderAVisibleName()
     QFETCH(QString, operation);
     QFETCH(bool, earlierFile);
 
-    const QByteArray big = randomBytes(256 * 1024);
-    writeFile(m_source, big);
-    if (earlierFile)
-        writeFile(m_target, "EARLIER");
+    const QByteArray big = bigSource(earlierFile);
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        const rlimit cap{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &cap);
-        fileErrorOf([&] {
-            if (operation == u"replace")
-                SafeFile::replace(m_target, big, SafeFile::Sync::ToDisk);
-            else if (operation == u"copyWithoutOverwrite")
-                SafeFile::copyWithoutOverwrite(m_source, m_target);
-            else
-                SafeFile::replaceIfDifferent(m_source, m_target);
-        });
-        ::_exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the write was not killed part way");
+    QVERIFY2(killedPartWay(64 * 1024, [&] { writeBy(operation, big); }), "the write was not killed part way");
 
     QStringList visible = entries(m_folder);
     visible.removeIf([](const QString &name) { return name.startsWith(u'.'); });
