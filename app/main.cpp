@@ -1,5 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "Dialogs.h"
+#include "ExportWriter.h"
 #include "FileSrc.h"
 #include "ProCtrls.h"
 #include "Unit1.h"
@@ -55,8 +57,12 @@ int main(int argc, char *argv[])
     try {
         Windows::createWindows();
         Form1->show();
-        // What crashed runs left in the temporary folder goes once the loop runs.
-        QTimer::singleShot(0, &app, [] { TFileSource::removeStaleTempFiles(); });
+        // What crashed runs left is tidied once the loop runs, after the window.
+        QTimer::singleShot(0, &app, [] {
+            TFileSource::removeStaleTempFiles();
+            if (const QString found = Hoverlux::recoverInterruptedExports(); !found.isEmpty())
+                Hoverlux::showMessage(Form1, found);
+        });
         exitCode = app.exec();
     } catch (const Hoverlux::Exception &error) {
         // Nothing can work without the windows; say why before ending.

@@ -123,6 +123,11 @@ QString recoverInterruptedExport(const QString &folder)
     return FolderTransaction::recover(folder);
 }
 
+QString recoverInterruptedExports()
+{
+    return FolderTransaction::recoverAll();
+}
+
 QString writeExport(const QList<ExportFile> &files, const QString &folder, QString *recovered)
 {
     FolderTransaction transaction(folder);

@@ -52,6 +52,11 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
 // system's reason when the folder cannot be read.
 QString recoverInterruptedExport(const QString &folder);
 
+// At start: finishes, as recoverInterruptedExport does, every export of this
+// user's that a crash interrupted, in whichever folder it was writing.
+// Returns what it found, for the user; never throws.
+QString recoverInterruptedExports();
+
 // Writes the files into folder all or nothing, replacing what is there (ask
 // first: see existingExportFiles) and leaving a picture that is already the
 // folder's file as it is. Returns the page's path. On failure throws

@@ -1,6 +1,7 @@
 #include "FolderTransaction.h"
 
 #include "Exception.h"
+#include "TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +27,7 @@ using Entry = FolderTransaction::Entry;
 
 constexpr char journalName[] = ".hoverlux-export.journal";
 constexpr char journalHeader[] = "hoverlux-export 1 ";
+constexpr char notePrefix[] = "export-";
 
 [[noreturn]] void throwFailure(const char *verb, const FileError &error)
 {
@@ -329,6 +334,89 @@ QString FolderTransaction::recover(const QString &folder)
     }
 }
 
+QString FolderTransaction::recoverAll()
+{
+    QStringList found;
+    try {
+        const QByteArray folder = QFile::encodeName(privateTempFolder());
+        const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR *const dir = dirFd < 0 ? nullptr : ::fdopendir(dirFd);
+        if (!dir) {
+            if (dirFd >= 0)
+                ::close(dirFd);
+            return {};
+        }
+        const time_t now = ::time(nullptr);
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            if (std::strncmp(name, notePrefix, sizeof notePrefix - 1) != 0)
+                continue;
+            const FileHandle note(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+            struct stat info {};
+            // A running transaction holds its note.
+            if (!note.isOpen() || ::fstat(note.fd(), &info) != 0 || !S_ISREG(info.st_mode)
+                || info.st_uid != ::geteuid() || ::flock(note.fd(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            char text[4096];
+            const ssize_t got = ::read(note.fd(), text, sizeof text);
+            const QByteArray line(text, got > 0 ? got : 0);
+            if (line.endsWith('\n')) {
+                const QString exported = QFile::decodeName(line.chopped(1));
+                struct stat folder {};
+                try {
+                    // A folder gone since holds nothing to finish.
+                    const bool gone = ::stat(QFile::encodeName(exported).constData(), &folder) != 0 && errno == ENOENT;
+                    if (const QString message = gone ? QString() : recover(exported); !message.isEmpty())
+                        found << message;
+                } catch (const Exception &error) {
+                    found << QStringLiteral("An earlier export into %1 was interrupted and cannot be finished now "
+                                            "(%2); the next export into that folder finishes it.")
+                                 .arg(QDir::toNativeSeparators(exported), error.message());
+                }
+            } else if (info.st_mtime + 10 > now) {
+                // Being written by a transaction that has only just begun.
+                continue;
+            }
+            struct stat named {};
+            if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == info.st_ino
+                && named.st_dev == info.st_dev)
+                ::unlinkat(dirFd, name, 0);
+        }
+        ::closedir(dir);
+    } catch (const Exception &) {
+        // No private folder, so no notes.
+    }
+    return found.join(QStringLiteral("\n\n"));
+}
+
+void FolderTransaction::leaveNote()
+{
+    // Best effort: without the note only the next export into the folder
+    // finishes what a crash interrupted.
+    try {
+        const QString folder = QFileInfo(m_folder).canonicalFilePath();
+        const QByteArray name = QFile::encodeName(privateTempFolder()) + notePrefix + m_id;
+        FileHandle note(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (folder.isEmpty() || !note.isOpen() || ::flock(note.fd(), LOCK_SH | LOCK_NB) != 0)
+            return;
+        m_note = std::move(note);
+        m_noteName = name;
+        const QByteArray line = QFile::encodeName(folder) + '\n';
+        SafeFile::writeAll(m_note, QFile::decodeName(name), line.constData(), line.size());
+    } catch (const Exception &) {
+    }
+}
+
+void FolderTransaction::removeNote() noexcept
+{
+    struct stat info {};
+    struct stat named {};
+    if (m_note.isOpen() && ::fstat(m_note.fd(), &info) == 0 && ::lstat(m_noteName.constData(), &named) == 0
+        && named.st_dev == info.st_dev && named.st_ino == info.st_ino)
+        ::unlink(m_noteName.constData());
+    m_note.close();
+}
+
 void FolderTransaction::open(const QString &forName)
 {
     if (m_dir.isOpen())
@@ -336,6 +424,8 @@ void FolderTransaction::open(const QString &forName)
     m_dir = openFolder(m_folder, pathOf(forName));
     m_recovered = recoverIn(m_dir.fd(), m_folder);
     m_id = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    // Before the journal, so that every journal a crash leaves has its note.
+    leaveNote();
     // Failures name the file the user asked for: the journal is ours alone.
     m_journal = FileHandle(::openat(m_dir.fd(), journalName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!m_journal.isOpen())
@@ -514,6 +604,7 @@ void FolderTransaction::commit()
         ::unlinkat(m_dir.fd(), journalName, 0);
     m_journal.close();
     syncFolder(m_dir.fd());
+    removeNote();
 }
 
 void FolderTransaction::rollBack() noexcept
@@ -531,6 +622,7 @@ void FolderTransaction::rollBack() noexcept
         ::unlinkat(m_dir.fd(), journalName, 0);
     m_journal.close();
     syncFolder(m_dir.fd());
+    removeNote();
 }
 
 } // namespace Hoverlux

@@ -57,6 +57,12 @@ public:
     // process is writing into it now.
     static QString recover(const QString &folder);
 
+    // Finishes, as recover() does, every transaction of this user's that a
+    // crash interrupted, in whatever folder it was writing: each running
+    // transaction leaves a note naming its folder in the private temporary
+    // folder. Returns what was found, for the user; never throws.
+    static QString recoverAll();
+
     // One file of the transaction, as the journal records it.
     struct Entry
     {
@@ -75,11 +81,17 @@ private:
     void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill);
     void moveIntoPlace(int index);
     void appendToJournal(const QByteArray &record);
+    void leaveNote();
+    void removeNote() noexcept;
     void rollBack() noexcept;
 
     QString m_folder;
     FileHandle m_dir;
     FileHandle m_journal;
+    // The note in the private temporary folder, held (locked) while the
+    // transaction runs.
+    FileHandle m_note;
+    QByteArray m_noteName;
     QByteArray m_id;
     QList<Entry> m_entries;
     int m_nextIndex = 0;

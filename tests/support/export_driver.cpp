@@ -1,6 +1,7 @@
 // Runs the real export writer on the files named on its command line, so that
 // the crash tests can kill it at any system call of the export:
 //   export_driver FOLDER recover
+//   export_driver - start         (what the program does at start)
 //   export_driver FOLDER write NAME=SOURCE-PATH | NAME:CONTENT ...
 // Prints what finishing an interrupted export found; a failure's message goes
 // to stderr with exit code 1.
@@ -22,6 +23,8 @@ int main(int argc, char *argv[])
         QString found;
         if (verb == "recover") {
             found = Hoverlux::recoverInterruptedExport(folder);
+        } else if (verb == "start") {
+            found = Hoverlux::recoverInterruptedExports();
         } else if (verb == "write") {
             QList<Hoverlux::ExportFile> files;
             for (int i = 3; i < argc; ++i) {

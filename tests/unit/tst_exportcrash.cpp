@@ -253,7 +253,10 @@ private Q_SLOTS:
                 ++crashes;
                 const bool leftHidden = holdsHiddenFile(folder);
 
-                const Run recovered = run(QStringLiteral(EXPORT_DRIVER), {folder, u"recover"_s});
+                // Half the crashes are finished by the next start, the others by the next export.
+                const bool atStart = when % 2 == 0;
+                const Run recovered = run(QStringLiteral(EXPORT_DRIVER),
+                                          atStart ? QStringList{u"-"_s, u"start"_s} : QStringList{folder, u"recover"_s});
                 QVERIFY2(recovered.exitCode == 0, qPrintable(at + u": "_s + QString::fromLocal8Bit(recovered.err)));
                 const auto after = contentsOf(folder);
                 QVERIFY2(after == oldFiles || after == newFiles, qPrintable(at + u": "_s + describe(after)));

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ExportWriter.h"
 #include "FolderTransaction.h"
+#include "TempFolder.h"
 
 #include "PipeRescue.h"
 #include "WriterFixtures.h"
@@ -270,6 +271,27 @@ private Q_SLOTS:
         QCOMPARE(readAll(path(u"out/new.gif"_s)), expected);
         QCOMPARE(readAll(path(u"out/old.gif"_s)), expected);
         QCOMPARE(entries(path(u"out"_s)), (QStringList{u"new.gif"_s, u"old.gif"_s}));
+    }
+
+    // What a start finishes is only what ended runs left: a transaction under
+    // way, here or in another run, is left to finish.
+    void startLeavesARunningExportAlone()
+    {
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        writeFile(path(u"out/kept.txt"_s), "earlier");
+        {
+            FolderTransaction transaction(path(u"out"_s));
+            transaction.addFile(u"kept.txt"_s, "new");
+            transaction.addFile(u"added.txt"_s, "added");
+            const QStringList staged = entries(path(u"out"_s));
+            QCOMPARE(recoverInterruptedExports(), QString());
+            QCOMPARE(entries(path(u"out"_s)), staged);
+            transaction.commit();
+        }
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"added.txt"_s, u"kept.txt"_s}));
+        QCOMPARE(readAll(path(u"out/kept.txt"_s)), QByteArray("new"));
+        // The note of the finished transaction went with it.
+        QCOMPARE(QDir(privateTempFolder()).entryList({u"export-*"_s}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void unwritableFolderIsReportedWithTheFile()
