@@ -15,6 +15,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,14 +154,40 @@ struct Outcome
     QStringList kept;     // a note for each old file that could not go back
 };
 
-bool removeIf(int dir, const QByteArray &name, bool ours)
+// 0 once name is gone or was never ours to remove, else the errno.
+int removeIf(int dir, const QByteArray &name, bool ours)
 {
-    return ours && ::unlinkat(dir, name.constData(), 0) == 0;
+    return !ours || ::unlinkat(dir, name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+int renamed(int dir, const QByteArray &from, const QByteArray &to)
+{
+    return ::renameat(dir, from.constData(), dir, to.constData()) == 0 ? 0 : errno;
+}
+
+// Gives from the name to only while nothing holds it; EEXIST when something
+// does, else 0 or the errno.
+int renameToFreeName(int dir, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(dir, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!flagsUnsupported(errno))
+        return errno;
+    // Without the flag a hard link is just as exclusive.
+    if (::linkat(dir, from.constData(), dir, to.constData(), 0) == 0)
+        return ::unlinkat(dir, from.constData(), 0) == 0 ? 0 : errno;
+    if (errno == EEXIST || (!flagsUnsupported(errno) && errno != EMLINK))
+        return errno;
+    // Neither (FAT and the like): the name was free a moment ago.
+    if (lookAt(dir, to).exists)
+        return EEXIST;
+    return renamed(dir, from, to);
 }
 
 // Puts the entry's old file back under its name, or frees the name when there
-// was none, removing only files this transaction made.
-void undo(int dir, const QByteArray &id, const Entry &entry, Outcome &outcome)
+// was none, removing only files this transaction made. 0 when done, else the
+// errno of the step that failed.
+int undo(int dir, const QByteArray &id, const Entry &entry, Outcome &outcome)
 {
     const QByteArray target = QFile::encodeName(entry.name);
     const QByteArray fresh = newName(id, entry.index);
@@ -172,21 +199,34 @@ void undo(int dir, const QByteArray &id, const Entry &entry, Outcome &outcome)
     const bool asideIsOld = entry.hadOld && atAside.is(entry.oldDevice, entry.oldInode);
     const bool freshIsOld = entry.hadOld && atFresh.is(entry.oldDevice, entry.oldInode);
 
-    if (targetIsNew) {
+    if (targetIsNew && (asideIsOld || freshIsOld)) {
         // One rename puts the old file back over the new one: never a moment
         // without a file under the name.
-        if (asideIsOld && ::renameat(dir, aside.constData(), dir, target.constData()) == 0)
-            outcome.restored << entry.name;
-        else if (freshIsOld && ::renameat(dir, fresh.constData(), dir, target.constData()) == 0)
-            outcome.restored << entry.name;
-        else if (!entry.hadOld && ::unlinkat(dir, target.constData(), 0) == 0)
-            outcome.removed << entry.name;
+        if (const int failure = renamed(dir, asideIsOld ? aside : fresh, target))
+            return failure;
+        outcome.restored << entry.name;
+    } else if (targetIsNew && !entry.hadOld) {
+        if (const int failure = removeIf(dir, target, true))
+            return failure;
+        outcome.removed << entry.name;
+    } else if (asideIsOld && !atTarget.exists) {
+        if (const int failure = renamed(dir, aside, target))
+            return failure;
+        outcome.restored << entry.name;
     } else if (asideIsOld) {
-        if (!atTarget.exists && ::renameat(dir, aside.constData(), dir, target.constData()) == 0)
-            outcome.restored << entry.name;
-        else
-            outcome.kept << QStringLiteral("%1: its earlier file is kept as %2, since %1 is taken")
-                                .arg(entry.name, QFile::decodeName(aside));
+        // Something else took the name meanwhile: the earlier file stays
+        // beside it, under a name the user sees.
+        for (int n = 1;; ++n) {
+            const QByteArray visible = target + ".earlier" + (n == 1 ? QByteArray() : QByteArray::number(n));
+            const int failure = renameToFreeName(dir, aside, visible);
+            if (failure == 0) {
+                outcome.kept << QStringLiteral("%1 was taken meanwhile: its earlier file is now %2")
+                                    .arg(entry.name, QFile::decodeName(visible));
+                break;
+            }
+            if (failure != EEXIST || n == 100)
+                return failure;
+        }
     }
 
     const Found leftover = lookAt(dir, fresh);
@@ -194,13 +234,12 @@ void undo(int dir, const QByteArray &id, const Entry &entry, Outcome &outcome)
     const bool unrecorded = !entry.staged && leftover.exists && S_ISREG(leftover.info.st_mode)
                             && leftover.info.st_size == 0 && leftover.info.st_nlink == 1
                             && leftover.info.st_uid == ::geteuid();
-    removeIf(dir, fresh, leftover.is(entry.device, entry.inode) && entry.staged);
-    removeIf(dir, fresh, unrecorded);
+    return removeIf(dir, fresh, (entry.staged && leftover.is(entry.device, entry.inode)) || unrecorded);
 }
 
 // Every new file is in place: removes the old files moved aside or swapped out,
-// and a new file's second name.
-void finish(int dir, const QByteArray &id, const Entry &entry)
+// and a new file's second name. 0 when done, else the errno.
+int finish(int dir, const QByteArray &id, const Entry &entry)
 {
     const QByteArray target = QFile::encodeName(entry.name);
     const QByteArray fresh = newName(id, entry.index);
@@ -208,10 +247,31 @@ void finish(int dir, const QByteArray &id, const Entry &entry)
     const Found atTarget = lookAt(dir, target);
     const Found atFresh = lookAt(dir, fresh);
     const bool targetIsNew = entry.staged && atTarget.is(entry.device, entry.inode);
-    removeIf(dir, aside, entry.hadOld && lookAt(dir, aside).is(entry.oldDevice, entry.oldInode));
-    removeIf(dir, fresh,
-             (entry.hadOld && atFresh.is(entry.oldDevice, entry.oldInode))
-                 || (targetIsNew && atFresh.is(entry.device, entry.inode)));
+    if (const int failure = removeIf(dir, aside, entry.hadOld && lookAt(dir, aside).is(entry.oldDevice, entry.oldInode)))
+        return failure;
+    return removeIf(dir, fresh,
+                    (entry.hadOld && atFresh.is(entry.oldDevice, entry.oldInode))
+                        || (targetIsNew && atFresh.is(entry.device, entry.inode)));
+}
+
+// Undoes or finishes every entry, the journal says which; the first failure
+// keeps the journal for another try.
+std::optional<FileError> settle(int dir, const QString &folder, const QByteArray &id, const QList<Entry> &entries,
+                                bool committed, Outcome &outcome)
+{
+    std::optional<FileError> failed;
+    const auto note = [&](const Entry &entry, int failure) {
+        if (failure != 0 && !failed)
+            failed = FileError(folder + QLatin1Char('/') + entry.name, failure);
+    };
+    if (committed) {
+        for (const Entry &entry : entries)
+            note(entry, finish(dir, id, entry));
+    } else {
+        for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
+            note(*entry, undo(dir, id, *entry, outcome));
+    }
+    return failed;
 }
 
 FileHandle openFolder(const QString &folder, const QString &forPath)
@@ -267,12 +327,9 @@ QString recoverIn(int dir, const QString &folder)
     if (!readable && text.contains('\n'))
         throw FileError(journalPath, 0, QStringLiteral("it cannot be read; the hidden files of the interrupted export "
                                                        "beside it are left as they are"));
-    if (readable && journal.committed) {
-        for (const Entry &entry : std::as_const(journal.entries))
-            finish(dir, journal.id, entry);
-    } else if (readable) {
-        for (auto entry = journal.entries.crbegin(); entry != journal.entries.crend(); ++entry)
-            undo(dir, journal.id, *entry, outcome);
+    if (readable) {
+        if (const auto failed = settle(dir, folder, journal.id, journal.entries, journal.committed, outcome))
+            throw *failed;
     }
     if (!syncFolder(dir))
         throw FileError(journalPath, errno);
@@ -534,22 +591,8 @@ void FolderTransaction::moveIntoPlace(int index)
         throw FileError(target, 0, QStringLiteral("it changed while the export was being written"));
 
     if (!existing.exists) {
-        if (::renameat2(dir, fresh.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
-            return;
-        if (!flagsUnsupported(errno))
-            throw FileError(target, errno);
-        // Without the flag a hard link is just as exclusive.
-        if (::linkat(dir, fresh.constData(), dir, name.constData(), 0) == 0) {
-            ::unlinkat(dir, fresh.constData(), 0);
-            return;
-        }
-        if (errno == EEXIST || (!flagsUnsupported(errno) && errno != EMLINK))
-            throw FileError(target, errno);
-        // Neither (FAT and the like): the name was free a moment ago.
-        if (lookAt(dir, name).exists)
-            throw FileError(target, EEXIST);
-        if (::renameat(dir, fresh.constData(), dir, name.constData()) != 0)
-            throw FileError(target, errno);
+        if (const int failure = renameToFreeName(dir, fresh, name))
+            throw FileError(target, failure);
         return;
     }
 
@@ -596,11 +639,19 @@ void FolderTransaction::commit()
         throw;
     }
     m_committed = true;
-    // From here on the new files stand whatever happens; what is left is tidying.
-    for (const Entry &entry : std::as_const(m_entries))
-        finish(m_dir.fd(), m_id, entry);
+    // From here on the new files stand whatever happens; what is left is
+    // tidying, which the next transaction here retries if it fails now.
+    Outcome outcome;
+    if (!settle(m_dir.fd(), m_folder, m_id, m_entries, true, outcome))
+        removeJournal();
+}
+
+void FolderTransaction::removeJournal() noexcept
+{
+    syncFolder(m_dir.fd());
     struct stat info {};
-    if (::fstat(m_journal.fd(), &info) == 0 && lookAt(m_dir.fd(), journalName).is(info.st_dev, info.st_ino))
+    if (m_journal.isOpen() && ::fstat(m_journal.fd(), &info) == 0
+        && lookAt(m_dir.fd(), journalName).is(info.st_dev, info.st_ino))
         ::unlinkat(m_dir.fd(), journalName, 0);
     m_journal.close();
     syncFolder(m_dir.fd());
@@ -612,17 +663,10 @@ void FolderTransaction::rollBack() noexcept
     if (!m_dir.isOpen())
         return;
     Outcome outcome;
-    for (auto entry = m_entries.crbegin(); entry != m_entries.crend(); ++entry)
-        undo(m_dir.fd(), m_id, *entry, outcome);
+    // What cannot be put back now stays in the journal for the next try.
+    if (!settle(m_dir.fd(), m_folder, m_id, m_entries, false, outcome))
+        removeJournal();
     m_entries.clear();
-    syncFolder(m_dir.fd());
-    struct stat info {};
-    if (m_journal.isOpen() && ::fstat(m_journal.fd(), &info) == 0
-        && lookAt(m_dir.fd(), journalName).is(info.st_dev, info.st_ino))
-        ::unlinkat(m_dir.fd(), journalName, 0);
-    m_journal.close();
-    syncFolder(m_dir.fd());
-    removeNote();
 }
 
 } // namespace Hoverlux

@@ -83,6 +83,7 @@ private:
     void appendToJournal(const QByteArray &record);
     void leaveNote();
     void removeNote() noexcept;
+    void removeJournal() noexcept;
     void rollBack() noexcept;
 
     QString m_folder;

@@ -283,6 +283,38 @@ private Q_SLOTS:
         QVERIFY(crashes > 20);
     }
 
+    // Killed while an old file was moved aside, and its name taken before the
+    // next export: the old file is kept beside it under a name the user sees.
+    void oldFileWhoseNameWasTakenStaysVisible()
+    {
+        const QString folder = m_root->filePath(u"site"_s);
+        const QStringList arguments = writeArguments(folder);
+        const QStringList noFlags{u"-e"_s, u"inject=renameat2:error=EINVAL"_s, u"-e"_s, u"inject=linkat:error=EPERM"_s};
+        makeOldFolder(folder);
+        QString problem;
+        const auto calls = exportCalls(folder, noFlags, arguments, problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        // The first file, a.gif, is moved aside by the first rename; the second would put the new one in.
+        makeOldFolder(folder);
+        const Run crashed = run(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                                                         u"trace=renameat,renameat2,linkat"_s, u"-e"_s,
+                                                         u"inject=renameat:signal=SIGKILL:when=%1"_s.arg(
+                                                             calls.at(u"renameat"_s).first + 2)}
+                                                 + noFlags + QStringList{QStringLiteral(EXPORT_DRIVER)} + arguments);
+        QVERIFY(crashed.killed);
+        QVERIFY(!QFileInfo::exists(folder + u"/a.gif"_s));
+        writeFile(folder + u"/a.gif"_s, "someone else's");
+
+        const Run recovered = run(QStringLiteral(EXPORT_DRIVER), {folder, u"recover"_s});
+        QCOMPARE(recovered.exitCode, 0);
+        auto expected = oldFiles;
+        expected[u"a.gif.earlier"_s] = expected.at(u"a.gif"_s);
+        expected[u"a.gif"_s] = "someone else's";
+        QCOMPARE(contentsOf(folder), expected);
+        QVERIFY2(QString::fromLocal8Bit(recovered.out).contains(u"a.gif.earlier"_s), recovered.out.constData());
+    }
+
     void folderSwappedForALinkTouchesNothingOutside()
     {
         const QString folder = m_root->filePath(u"site"_s);
