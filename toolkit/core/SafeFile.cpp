@@ -59,9 +59,11 @@ void syncFolderOf(const QString &path)
     const QByteArray native = nativeName(path);
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+    // A folder this user may write in but not read cannot be opened to be
+    // synced; the file is in place all the same. Some file systems cannot
+    // sync a folder; their renames are as durable as they get.
     const FileHandle dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some file systems cannot sync a folder; their renames are as durable as they get.
-    if (!dir.isOpen() || (::fsync(dir.fd()) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+    if (dir.isOpen() && ::fsync(dir.fd()) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         throw FileError(path, errno);
 }
 
