@@ -387,7 +387,8 @@ QString FolderTransaction::recover(const QString &folder)
         const FileHandle dir = openFolder(path, path);
         return recoverIn(dir.fd(), path);
     } catch (const FileError &error) {
-        throwFailure("read", error);
+        throw Exception(QStringLiteral("An earlier export into %1 was interrupted and cannot be finished: %2")
+                            .arg(QDir::toNativeSeparators(path), error.message()));
     }
 }
 
@@ -426,9 +427,7 @@ QString FolderTransaction::recoverAll()
                     if (const QString message = gone ? QString() : recover(exported); !message.isEmpty())
                         found << message;
                 } catch (const Exception &error) {
-                    found << QStringLiteral("An earlier export into %1 was interrupted and cannot be finished now "
-                                            "(%2); the next export into that folder finishes it.")
-                                 .arg(QDir::toNativeSeparators(exported), error.message());
+                    found << error.message() + QStringLiteral(" The next export into that folder tries again.");
                 }
             } else if (info.st_mtime + 10 > now) {
                 // Being written by a transaction that has only just begun.

@@ -294,6 +294,24 @@ private Q_SLOTS:
         QCOMPARE(QDir(privateTempFolder()).entryList({u"export-*"_s}, QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // A journal that cannot be followed steers nothing: the export stops and
+    // says why, leaving the folder as it is.
+    void unreadableJournalStopsTheExport()
+    {
+        const QString folder = path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + u"/.hoverlux-export.journal"_s, "hoverlux-export 1 ab\nremove everything\n");
+        writeFile(folder + u"/yourscript.js"_s, "earlier");
+        const QString expected = u"An earlier export into %1 was interrupted and cannot be finished: "
+                                 u"%1/.hoverlux-export.journal: it cannot be read"_s.arg(folder);
+        const QString message = failureMessage([&] { recoverInterruptedExport(folder); });
+        QVERIFY2(message.startsWith(expected), qPrintable(message));
+        const QString writing = failureMessage([&] { writeExport({{u"yourscript.js"_s, "new", {}}}, folder); });
+        QVERIFY2(writing.contains(u".hoverlux-export.journal: it cannot be read"_s), qPrintable(writing));
+        QCOMPARE(entries(folder), (QStringList{u".hoverlux-export.journal"_s, u"yourscript.js"_s}));
+        QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("earlier"));
+    }
+
     void unwritableFolderIsReportedWithTheFile()
     {
         const std::unique_ptr<QTemporaryDir> root = reachableFixtureFolder();
