@@ -1,5 +1,8 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "Dialogs.h"
+#include "ExportWriter.h"
+#include "FileSrc.h"
 #include "ProCtrls.h"
 #include "ProjectCommands.h"
 #include "Unit1.h"
@@ -7,6 +10,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -63,6 +67,12 @@ int main(int argc, char *argv[])
         Form1->show();
         if (!projectPath.isEmpty())
             Form1->openProjectFromOutside(projectPath);
+        // What crashed runs left is tidied once the loop runs, after the window.
+        QTimer::singleShot(0, &app, [] {
+            TFileSource::removeStaleTempFiles();
+            if (const QString found = Hoverlux::recoverInterruptedExports(); !found.isEmpty())
+                Hoverlux::showMessage(Form1, found);
+        });
         exitCode = app.exec();
     } catch (const Hoverlux::Exception &error) {
         // Nothing can work without the windows; say why before ending.

@@ -54,6 +54,17 @@ bool confirmReplacing(QWidget *opener, const QString &folder, const QStringList 
     return box.exec() == QMessageBox::Yes;
 }
 
+// What finishing an interrupted export found: the user's files may have
+// changed back, so it is said, not hidden.
+void tellRecovered(QWidget *opener, const QString &found)
+{
+    QMessageBox box(QMessageBox::Information, Application::title(), found, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    keepAboveOpener(box, opener);
+    box.exec();
+}
+
 } // namespace
 
 void runExportCommand(QWidget *opener, const RolloverSettings &settings, const AppearanceSettings &appearance,
@@ -74,10 +85,17 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
         if (folder.isEmpty())
             return;
         lastFolder() = folder;
+        // An export a crash cut short is finished first: what the folder holds
+        // afterwards is what the question below lists.
+        if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
+            tellRecovered(opener, found);
         const QStringList existing = existingExportFiles(files, folder);
         if (!existing.isEmpty() && !confirmReplacing(opener, folder, existing))
             return;
-        page = writeExport(files, folder);
+        QString found;
+        page = writeExport(files, folder, &found);
+        if (!found.isEmpty())
+            tellRecovered(opener, found);
     }
     desktopOpen(page);
 }

@@ -21,6 +21,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages shared-mime-info xdg-utils libfile-mimeinfo-perl"
     # The accessibility test reads the windows over AT-SPI on a private session bus.
     packages="$packages at-spi2-core dbus-daemon python3-pyatspi"
+    # The export's crash tests kill it with strace, also on a FUSE mount (bindfs).
+    packages="$packages strace bindfs fuse3"
     # Node.js may come from outside Debian; ask apt only when it is absent.
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"

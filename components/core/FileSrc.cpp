@@ -15,7 +15,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using Hoverlux::copyExact;
@@ -95,6 +101,7 @@ void TFileSource::deleteOwnedFile()
 {
     if (m_ownsFile)
         QFile::remove(m_fileName);
+    m_hold.close();
 }
 
 void TFileSource::setCompress(bool compress)
@@ -168,6 +175,10 @@ void TFileSource::ReadFileData(QIODevice &stream)
     // Owned before a byte is written, so that after a failure this component
     // still removes the file when it goes.
     m_ownsFile = true;
+    // A descriptor of its own, so that the lock outlives the writer's.
+    m_hold = Hoverlux::FileHandle(::fcntl(handle.fd(), F_DUPFD_CLOEXEC, 0));
+    if (m_hold.isOpen())
+        ::flock(m_hold.fd(), LOCK_SH | LOCK_NB);
 
     Hoverlux::SafeFile::FileWriter file(std::move(handle), path);
     try {
@@ -188,6 +199,44 @@ void TFileSource::ReadFileData(QIODevice &stream)
             tempWriteError(*file.failure());
         throw;
     }
+}
+
+int TFileSource::removeStaleTempFiles()
+{
+    // A file this young may be a starting run's, created a moment before
+    // its lock is taken.
+    constexpr time_t settling = 10;
+    int removed = 0;
+    try {
+        const QByteArray folder = QFile::encodeName(Hoverlux::privateTempFolder());
+        const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR *const dir = dirFd < 0 ? nullptr : ::fdopendir(dirFd);
+        if (!dir) {
+            if (dirFd >= 0)
+                ::close(dirFd);
+            return 0;
+        }
+        const time_t now = ::time(nullptr);
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            if (std::strncmp(name, "~fs", 3) != 0 || name[3] < '0' || name[3] > '9')
+                continue;
+            const Hoverlux::FileHandle file(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+            struct stat opened {};
+            struct stat named {};
+            // Only a regular file of ours that nobody holds, still under its name.
+            if (file.isOpen() && ::fstat(file.fd(), &opened) == 0 && S_ISREG(opened.st_mode)
+                && opened.st_uid == ::geteuid() && opened.st_mtime + settling < now
+                && ::flock(file.fd(), LOCK_EX | LOCK_NB) == 0
+                && ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+                && named.st_ino == opened.st_ino && ::unlinkat(dirFd, name, 0) == 0)
+                ++removed;
+        }
+        ::closedir(dir);
+    } catch (const Exception &) {
+        // No private folder: nothing of ours to tidy.
+    }
+    return removed;
 }
 
 void TFileSource::WriteFileData(QIODevice &stream)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormData.h"
+#include "SafeFile.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -55,8 +56,14 @@ public:
     // temporary folder, with the first free n, and returns its path.
     QString MakeTempName() const;
 
+    // Removes the "~fs" files in the private temporary folder that no running
+    // program holds any more (a crashed run's), leaving the newest few seconds'
+    // alone; returns how many went. One look at the folder, cheap enough for
+    // start-up; never throws.
+    static int removeStaleTempFiles();
+
     // Reads the "FileData" bytes: the content goes into a new temporary file
-    // that the component then owns.
+    // that the component then owns, held (a shared lock) while it is.
     virtual void ReadFileData(QIODevice &stream);
     // Writes the "FileData" bytes from the file at FileName.
     virtual void WriteFileData(QIODevice &stream);
@@ -74,6 +81,8 @@ private:
     QString m_fileName;
     bool m_store = false;
     bool m_ownsFile = false;
+    // Open while the file is owned: its lock tells other runs it is in use.
+    Hoverlux::FileHandle m_hold;
 };
 
 // The "PMCS10" block container: a total length field, then blocks of at most

@@ -118,7 +118,17 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
     return existing;
 }
 
-QString writeExport(const QList<ExportFile> &files, const QString &folder)
+QString recoverInterruptedExport(const QString &folder)
+{
+    return FolderTransaction::recover(folder);
+}
+
+QString recoverInterruptedExports()
+{
+    return FolderTransaction::recoverAll();
+}
+
+QString writeExport(const QList<ExportFile> &files, const QString &folder, QString *recovered)
 {
     FolderTransaction transaction(folder);
     const QDir dir(folder);
@@ -131,6 +141,8 @@ QString writeExport(const QList<ExportFile> &files, const QString &folder)
             transaction.addCopy(file.name, file.sourcePath);
     }
     transaction.commit();
+    if (recovered)
+        *recovered = transaction.recovered();
     return transaction.pathOf(QString(exportPageFileName));
 }
 

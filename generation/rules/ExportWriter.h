@@ -45,11 +45,25 @@ QList<ExportFile> exportFiles(const RolloverSettings &settings, const Appearance
 // in the folder is not one of them.
 QStringList existingExportFiles(const QList<ExportFile> &files, const QString &folder);
 
+// Finishes an export into folder that a crash interrupted: its earlier files
+// are put back, or its hidden leftovers removed when every file was already in
+// place. Returns what it found, for the user, or an empty string when there
+// was nothing to finish. Throws Hoverlux::Exception naming the file and the
+// system's reason when the folder cannot be read.
+QString recoverInterruptedExport(const QString &folder);
+
+// At start: finishes, as recoverInterruptedExport does, every export of this
+// user's that a crash interrupted, in whichever folder it was writing.
+// Returns what it found, for the user; never throws.
+QString recoverInterruptedExports();
+
 // Writes the files into folder all or nothing, replacing what is there (ask
 // first: see existingExportFiles) and leaving a picture that is already the
 // folder's file as it is. Returns the page's path. On failure throws
 // Hoverlux::Exception naming the file and the system's reason, and leaves the
-// folder as it was.
-QString writeExport(const QList<ExportFile> &files, const QString &folder);
+// folder as it was; a crash is undone by the next export into the folder.
+// When that export first finishes an interrupted one, *recovered (if given)
+// says what it found, as recoverInterruptedExport does.
+QString writeExport(const QList<ExportFile> &files, const QString &folder, QString *recovered = nullptr);
 
 } // namespace Hoverlux

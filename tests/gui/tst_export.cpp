@@ -1,6 +1,7 @@
 // File > Export…: a folder with the saved script, the pictures and a page
 // around the code window's lines.
 
+#include "ExportWriter.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
@@ -315,6 +316,34 @@ private Q_SLOTS:
         QVERIFY2(message.contains(systemText(error)), qPrintable(message));
         QCOMPARE(folderContents(m_folder->path()), before);
         QCOMPARE(m_program->opened, QStringList());
+    }
+
+    // An export killed part way (here by the cap on file sizes, mid-picture)
+    // is rolled back by the next one, which says so before its question.
+    void interruptedExportIsFinishedAndToldFirst()
+    {
+        QVERIFY(writeNoisePicture(picture(u"over.png"_s), {200, 200}));
+        writeFile(target(u"yourscript.js"_s), "earlier script");
+        const QList<Hoverlux::ExportFile> crashing{{u"yourscript.js"_s, "half-exported script", {}},
+                                                  {u"over.png"_s, {}, picture(u"over.png"_s)}};
+        QVERIFY2(killedPartWay(64 * 1024, [&] { Hoverlux::writeExport(crashing, m_folder->path()); }),
+                 "the export was not killed part way");
+        QVERIFY(entries(m_folder->path()).size() > 1);
+
+        QString told;
+        QString question;
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(m_folder->path()))
+            .then(ModalDriver::answer(QMessageBox::Ok, &told))
+            .then(ModalDriver::answer(QMessageBox::Yes, &question));
+        runExport(driver);
+        QCOMPARE(m_program->errors, QStringList());
+        QVERIFY2(told.contains(m_folder->path()) && told.contains(u"interrupted"_s) && told.contains(u"as it was"_s),
+                 qPrintable(told));
+        QVERIFY2(question.split(u'\n').contains(u"yourscript.js"_s), qPrintable(question));
+        QCOMPARE(entries(m_folder->path()),
+                 (QStringList{u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+        QCOMPARE(readAll(target(u"over.png"_s)), readAll(picture(u"over.png"_s)));
     }
 
     void problemsFoundBeforeAskingForAFolder_data()

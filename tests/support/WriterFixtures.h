@@ -129,6 +129,28 @@ private:
     bool m_active = false;
 };
 
+// Runs action in a child process that the cap on file sizes kills (SIGXFSZ)
+// once it writes past bytes, as a crash would stop it part way; true when it
+// was killed so.
+inline bool killedPartWay(rlim_t bytes, const std::function<void()> &action)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit cap{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        try {
+            action();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
 // A fixture folder that the unprivileged child of failureAsOrdinaryUser can
 // reach: as root, under /tmp, whose ancestors everyone may pass, rather than
 // under a temporary folder inside a checkout that may be closed to others.

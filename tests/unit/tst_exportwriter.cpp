@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ExportWriter.h"
 #include "FolderTransaction.h"
+#include "TempFolder.h"
 
 #include "PipeRescue.h"
 #include "WriterFixtures.h"
@@ -270,6 +271,64 @@ private Q_SLOTS:
         QCOMPARE(readAll(path(u"out/new.gif"_s)), expected);
         QCOMPARE(readAll(path(u"out/old.gif"_s)), expected);
         QCOMPARE(entries(path(u"out"_s)), (QStringList{u"new.gif"_s, u"old.gif"_s}));
+    }
+
+    // What a start finishes is only what ended runs left: a transaction under
+    // way, here or in another run, is left to finish.
+    void startLeavesARunningExportAlone()
+    {
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        writeFile(path(u"out/kept.txt"_s), "earlier");
+        {
+            FolderTransaction transaction(path(u"out"_s));
+            transaction.addFile(u"kept.txt"_s, "new");
+            transaction.addFile(u"added.txt"_s, "added");
+            const QStringList staged = entries(path(u"out"_s));
+            QCOMPARE(recoverInterruptedExports(), QString());
+            QCOMPARE(entries(path(u"out"_s)), staged);
+            transaction.commit();
+        }
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"added.txt"_s, u"kept.txt"_s}));
+        QCOMPARE(readAll(path(u"out/kept.txt"_s)), QByteArray("new"));
+        // The note of the finished transaction went with it.
+        QCOMPARE(QDir(privateTempFolder()).entryList({u"export-*"_s}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A journal that cannot be followed steers nothing: the export stops and
+    // says why, leaving the folder as it is.
+    void unreadableJournalStopsTheExport()
+    {
+        const QString folder = path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + u"/.hoverlux-export.journal"_s, "hoverlux-export 1 ab\nremove everything\n");
+        writeFile(folder + u"/yourscript.js"_s, "earlier");
+        const QString expected = u"An earlier export into %1 was interrupted and cannot be finished: "
+                                 u"%1/.hoverlux-export.journal: it cannot be read"_s.arg(folder);
+        const QString message = failureMessage([&] { recoverInterruptedExport(folder); });
+        QVERIFY2(message.startsWith(expected), qPrintable(message));
+        const QString writing = failureMessage([&] { writeExport({{u"yourscript.js"_s, "new", {}}}, folder); });
+        QVERIFY2(writing.contains(u".hoverlux-export.journal: it cannot be read"_s), qPrintable(writing));
+        QCOMPARE(entries(folder), (QStringList{u".hoverlux-export.journal"_s, u"yourscript.js"_s}));
+        QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("earlier"));
+    }
+
+    void unwritableFolderIsReportedWithTheFile()
+    {
+        const std::unique_ptr<QTemporaryDir> root = reachableFixtureFolder();
+        const QString folder = root->filePath(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        // Readable by the unprivileged child as well, but writable by nobody.
+        QVERIFY(QFile::setPermissions(root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const std::optional<QString> message = failureAsOrdinaryUser([&] {
+            writeExport({{u"yourscript.js"_s, "script", {}}}, folder);
+        });
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (!message)
+            QSKIP("Running as root and unable to give up root rights for the permission check");
+        QCOMPARE(*message, u"Cannot write %1: %2"_s.arg(folder + u"/yourscript.js"_s, systemText(EACCES)));
+        QVERIFY(entries(folder).isEmpty());
     }
 
     void missingFolderIsReportedWithTheFile()

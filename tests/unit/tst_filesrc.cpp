@@ -17,6 +17,9 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +128,7 @@ private Q_SLOTS:
     void readErrors();
     void storingMissingFileFailsWithName();
     void writeErrorIsReported();
+    void staleTempFilesOfEndedRunsAreRemoved();
     void failedTempFileWriteNamesFileAndReason_data();
     void failedTempFileWriteNamesFileAndReason();
 };
@@ -203,6 +207,70 @@ void TestFileSource::readingCreatesOwnedTempFileWithTheBytes()
 
     loaded.reset();
     QVERIFY(!QFileInfo::exists(expected));
+}
+
+namespace {
+
+// Dates a file back, as if made a minute ago.
+void age(const QString &path)
+{
+    const timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+void TestFileSource::staleTempFilesOfEndedRunsAreRemoved()
+{
+    const QByteArray data = storedScript();
+    // A run that ended without its clean-up, as a crash ends it.
+    int channel[2];
+    QCOMPARE(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        auto component = newRollscript();
+        load(*component, data);
+        const QByteArray name = QFile::encodeName(component->FileName());
+        const bool sent = ::write(channel[1], name.constData(), size_t(name.size())) == name.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    char buffer[4096];
+    const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+    ::close(channel[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0 && got > 0);
+    const QString crashed = QFile::decodeName(QByteArray(buffer, got));
+    QVERIFY(QFileInfo::exists(crashed));
+    age(crashed);
+
+    // This run's own file, held for as long as the component lives.
+    auto live = newRollscript();
+    load(*live, data);
+    age(live->FileName());
+    // A crashed run's file of a moment ago, perhaps a starting run's, waits.
+    const QString recent = Hoverlux::privateTempFolder() + QStringLiteral("~fs99.js");
+    writeFile(recent, "recent");
+    // Not a "~fs" file, and a folder under such a name: left alone.
+    const QString other = Hoverlux::privateTempFolder() + QStringLiteral("~fsx.js");
+    writeFile(other, "other");
+    age(other);
+    const QString folder = Hoverlux::privateTempFolder() + QStringLiteral("~fs98.js");
+    QVERIFY(QDir().mkpath(folder));
+    age(folder);
+
+    QCOMPARE(TFileSource::removeStaleTempFiles(), 1);
+    QVERIFY(!QFileInfo::exists(crashed));
+    QCOMPARE(fileBytes(live->FileName()), m_script);
+    QVERIFY(QFileInfo::exists(recent));
+    QVERIFY(QFileInfo::exists(other));
+    QVERIFY(QFileInfo(folder).isDir());
+
+    QVERIFY(QFile::remove(recent));
+    QVERIFY(QFile::remove(other));
+    QVERIFY(QDir().rmdir(folder));
 }
 
 void TestFileSource::componentsLoadingInOneSecondGetCounters0And1()

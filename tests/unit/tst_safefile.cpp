@@ -77,6 +77,8 @@ private Q_SLOTS:
 
     void failurePartWayLeavesOldFileWholeAndNoPartialFile_data();
     void failurePartWayLeavesOldFileWholeAndNoPartialFile();
+    void crashPartWayLeavesNoPartialFileUnderAVisibleName_data();
+    void crashPartWayLeavesNoPartialFileUnderAVisibleName();
     void fullDiskLeavesOldFileWholeAndNoPartialFile_data();
     void fullDiskLeavesOldFileWholeAndNoPartialFile();
     void unwritableFolderNamesTheFileAndReason_data();
@@ -90,6 +92,12 @@ private Q_SLOTS:
 private:
     // Puts the holder under m_target; a file there holds "EARLIER".
     void plant(Holder holder);
+    // One of the writes onto m_target: replace (of bytes), copyWithoutOverwrite
+    // or replaceIfDifferent (of m_source).
+    void writeBy(const QString &operation, const QByteArray &bytes);
+    // Fills m_source with 256 KiB of noise, returned, and puts an earlier
+    // file under m_target when asked.
+    QByteArray bigSource(bool earlierFile);
     // A row for each holder, for operations that only take a free name.
     static void holderRows();
     // The planted holder is as it was, and nothing was made where a link leads.
@@ -472,6 +480,25 @@ void TestSafeFile::badSourcesAreRefusedWithoutATrace()
     }
 }
 
+QByteArray TestSafeFile::bigSource(bool earlierFile)
+{
+    const QByteArray big = randomBytes(256 * 1024);
+    writeFile(m_source, big);
+    if (earlierFile)
+        writeFile(m_target, "EARLIER");
+    return big;
+}
+
+void TestSafeFile::writeBy(const QString &operation, const QByteArray &bytes)
+{
+    if (operation == u"replace")
+        SafeFile::replace(m_target, bytes, SafeFile::Sync::ToDisk);
+    else if (operation == u"copyWithoutOverwrite")
+        SafeFile::copyWithoutOverwrite(m_source, m_target);
+    else
+        SafeFile::replaceIfDifferent(m_source, m_target);
+}
+
 // A write that fails part way, through a cap on file sizes that holds for
 // root too, for every operation that writes.
 void TestSafeFile::failurePartWayLeavesOldFileWholeAndNoPartialFile_data()
@@ -491,23 +518,13 @@ void TestSafeFile::failurePartWayLeavesOldFileWholeAndNoPartialFile()
     QFETCH(QString, operation);
     QFETCH(bool, earlierFile);
 
-    const QByteArray big = randomBytes(256 * 1024);
-    writeFile(m_source, big);
-    if (earlierFile)
-        writeFile(m_target, "EARLIER");
+    const QByteArray big = bigSource(earlierFile);
 
     std::optional<FileError> error;
     {
         FileSizeCap cap(64 * 1024);
         QVERIFY(cap.active());
-        error = fileErrorOf([&] {
-            if (operation == u"replace")
-                SafeFile::replace(m_target, big, SafeFile::Sync::ToDisk);
-            else if (operation == u"copyWithoutOverwrite")
-                SafeFile::copyWithoutOverwrite(m_source, m_target);
-            else
-                SafeFile::replaceIfDifferent(m_source, m_target);
-        });
+        error = fileErrorOf([&] { writeBy(operation, big); });
     }
 
     QVERIFY(error);
@@ -515,6 +532,29 @@ void TestSafeFile::failurePartWayLeavesOldFileWholeAndNoPartialFile()
     QCOMPARE(error->errorCode(), EFBIG);
     QCOMPARE(error->message(), m_target + u": "_s + systemText(EFBIG));
     QCOMPARE(entries(m_folder), earlierFile ? QStringList{u"copy.gif"_s} : QStringList());
+    if (earlierFile)
+        QCOMPARE(readAll(m_target), "EARLIER");
+}
+
+// The same writes killed part way (SIGXFSZ at the cap): what is left half
+// written is hidden, and the name holds the earlier file or nothing.
+void TestSafeFile::crashPartWayLeavesNoPartialFileUnderAVisibleName_data()
+{
+    failurePartWayLeavesOldFileWholeAndNoPartialFile_data();
+}
+
+void TestSafeFile::crashPartWayLeavesNoPartialFileUnderAVisibleName()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, earlierFile);
+
+    const QByteArray big = bigSource(earlierFile);
+
+    QVERIFY2(killedPartWay(64 * 1024, [&] { writeBy(operation, big); }), "the write was not killed part way");
+
+    QStringList visible = entries(m_folder);
+    visible.removeIf([](const QString &name) { return name.startsWith(u'.'); });
+    QCOMPARE(visible, earlierFile ? QStringList{u"copy.gif"_s} : QStringList());
     if (earlierFile)
         QCOMPARE(readAll(m_target), "EARLIER");
 }

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +19,8 @@ class TempFolderTest : public QObject
 
     QByteArray m_savedTmpdir;
     bool m_hadTmpdir = false;
+    QByteArray m_savedRuntime;
+    bool m_hadRuntime = false;
     std::unique_ptr<QTemporaryDir> m_root;
 
 private Q_SLOTS:
@@ -24,6 +28,8 @@ private Q_SLOTS:
     {
         m_hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
         m_savedTmpdir = qgetenv("TMPDIR");
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         m_root = std::make_unique<QTemporaryDir>();
         QVERIFY(m_root->isValid());
     }
@@ -34,6 +40,10 @@ private Q_SLOTS:
             qputenv("TMPDIR", m_savedTmpdir);
         else
             qunsetenv("TMPDIR");
+        if (m_hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
         m_root.reset();
     }
 
@@ -85,6 +95,69 @@ private Q_SLOTS:
         const QString made = Hoverlux::privateTempFolder();
         QCOMPARE(made, u"/tmp/hoverlux-"_s + QString::number(::getuid()) + u'/');
         QVERIFY(!QFileInfo::exists(root + u"/missing"_s));
+    }
+
+    // Another user took the private folder's name first: the program goes on
+    // in a private folder of its own and leaves what was planted alone.
+    void takenNameLeadsToAFolderOfOurOwn_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("runtimeFolder"); // XDG_RUNTIME_DIR set to a private folder
+        QTest::newRow("a folder open to everyone") << u"open folder"_s << false;
+        QTest::newRow("a folder open to everyone, with a runtime folder") << u"open folder"_s << true;
+        QTest::newRow("a link to another folder") << u"link"_s << false;
+        QTest::newRow("a link to another folder, with a runtime folder") << u"link"_s << true;
+        QTest::newRow("another user's folder") << u"other user"_s << false;
+    }
+
+    void takenNameLeadsToAFolderOfOurOwn()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, runtimeFolder);
+        const QString root = QDir(m_root->path()).canonicalPath();
+        qputenv("TMPDIR", QFile::encodeName(root));
+        const QString taken = root + u"/hoverlux-"_s + QString::number(::getuid());
+        const QString elsewhere = root + u"/elsewhere"_s;
+        QVERIFY(QDir(root).mkdir(u"elsewhere"_s));
+        if (planted == u"link") {
+            QVERIFY(QFile::link(elsewhere, taken));
+        } else {
+            QVERIFY(QDir(root).mkdir(QFileInfo(taken).fileName()));
+            QCOMPARE(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+            if (planted == u"other user" && ::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
+                QSKIP("Only root can give a folder to another user");
+        }
+        QString expected = root + u"/hoverlux-"_s + QString::number(::getuid()) + u"-[A-Za-z0-9]{6}/"_s;
+        if (runtimeFolder) {
+            QVERIFY(QDir(root).mkdir(u"run"_s));
+            QCOMPARE(::chmod(QFile::encodeName(root + u"/run"_s).constData(), 0700), 0);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + u"/run"_s));
+            expected = QRegularExpression::escape(root + u"/run/hoverlux/"_s);
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+
+        // Said on stderr, naming the taken folder and the one used instead.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^The temporary folder "_s
+                                                              + QRegularExpression::escape(taken)
+                                                              + u" cannot be used .*; using "_s + root));
+        const QString folder = Hoverlux::privateTempFolder();
+        QVERIFY2(QRegularExpression(u"^"_s + expected + u"$"_s).match(folder).hasMatch(), qPrintable(folder));
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, ::getuid());
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        // The same folder for the rest of the run, said once.
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+        QCOMPARE(Hoverlux::privateTempFolder(), folder);
+
+        QCOMPARE(::lstat(QFile::encodeName(taken).constData(), &info), 0);
+        if (planted == u"link")
+            QCOMPARE(QFileInfo(taken).symLinkTarget(), elsewhere);
+        else
+            QCOMPARE(info.st_mode & 0777, mode_t(0777));
+        QVERIFY(QDir(elsewhere).isEmpty());
     }
 
     void unsetTmpdirMeansTmp()

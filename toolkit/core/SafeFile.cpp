@@ -53,6 +53,20 @@ QByteArray randomSuffix()
     return suffix;
 }
 
+// The rename that put path in place reaches the disk with the folder.
+void syncFolderOf(const QString &path)
+{
+    const QByteArray native = nativeName(path);
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+    // A folder this user may write in but not read cannot be opened to be
+    // synced; the file is in place all the same. Some file systems cannot
+    // sync a folder; their renames are as durable as they get.
+    const FileHandle dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isOpen() && ::fsync(dir.fd()) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw FileError(path, errno);
+}
+
 // A new file beside a destination, removed when it goes unless it took the
 // destination's name. Failures name the destination: that is the file the
 // user knows.
@@ -65,7 +79,9 @@ public:
         const QByteArray target = nativeName(destination);
         const qsizetype slash = target.lastIndexOf('/');
         for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray name = target + '.' + randomSuffix();
+            // Hidden, so that one a crash leaves behind is not taken for the
+            // user's file.
+            QByteArray name = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.' + randomSuffix();
             int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             // A name at the length limit leaves no room for a suffix.
             if (fd < 0 && errno == ENAMETOOLONG) {
@@ -101,11 +117,13 @@ public:
     }
 
     // Takes the destination's name, whatever holds it now.
-    void replaceDestination()
+    void replaceDestination(SafeFile::Sync sync = SafeFile::Sync::None)
     {
         if (::rename(m_name.constData(), nativeName(m_destination).constData()) != 0)
             throw FileError(m_destination, errno);
         m_name.clear();
+        if (sync == SafeFile::Sync::ToDisk)
+            syncFolderOf(m_destination);
     }
 
     // Takes the destination's name only while nothing holds it.
@@ -331,7 +349,7 @@ void replace(const QString &path, const QByteArray &bytes, Sync sync, mode_t mod
     if (keepPermissions && ::fchmod(fresh.file().fd(), existing.st_mode & 07777) != 0)
         throw FileError(path, errno);
     fresh.finish(sync);
-    fresh.replaceDestination();
+    fresh.replaceDestination(sync);
 }
 
 bool copyWithoutOverwrite(const QString &source, const QString &destination)
@@ -361,23 +379,16 @@ Refresh replaceIfDifferent(const QString &source, const QString &destination)
     if (::lstat(target.constData(), &existing) != 0) {
         if (errno != ENOENT)
             throw FileError(destination, errno);
-        // Nothing there: the copy goes straight under its name. Should the
-        // name be taken meanwhile, it is treated as a copy that differs.
-        FileHandle out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (out.isOpen()) {
-            try {
-                copyContent(in, source, out, destination);
-                closeFile(out, destination);
-            } catch (...) {
-                out.close();
-                ::unlink(target.constData());
-                throw;
-            }
+        // Nothing there: the copy takes the free name once it is whole, so
+        // that a crash never leaves half a picture under it. Should the name
+        // be taken meanwhile, the copy replaces what took it.
+        FileBeside fresh(destination, 0600);
+        copyContent(in, source, fresh.file(), destination);
+        fresh.finish(Sync::None);
+        if (fresh.takeFreeDestination())
             return Refresh::Created;
-        }
-        if (errno != EEXIST)
-            throw FileError(destination, errno);
-        existing = {};
+        fresh.replaceDestination();
+        return Refresh::Replaced;
     }
 
     if (S_ISREG(existing.st_mode) && existing.st_size == sourceInfo.st_size) {

@@ -66,7 +66,7 @@ namespace SafeFile {
 
 enum class Sync {
     None,   // the page cache is enough: temporary files made again on demand
-    ToDisk, // on disk before the name is taken: files the user keeps
+    ToDisk, // on disk before the name is taken, and the folder after: files the user keeps
 };
 
 // Opens path for reading when it is a regular file; links are followed. A
@@ -92,8 +92,8 @@ void writeAll(const FileHandle &file, const QString &path, const char *data, qin
 // when the file systems allow, else through a buffer.
 void copyContent(const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath);
 
-// Replaces path with a file holding bytes: written beside it under a new name
-// and renamed over it, so that a link under the name is replaced, not
+// Replaces path with a file holding bytes: written beside it under a new
+// hidden name and renamed over it, so that a link under the name is replaced, not
 // followed, and after a failure the old file is whole and nothing is left
 // behind. A new file gets mode (before the umask); a regular file that is
 // replaced passes its permissions on.
@@ -111,7 +111,8 @@ enum class Refresh {
 };
 
 // Makes destination a copy of the regular file source: left alone when it
-// already is one, else copied afresh and renamed over what held the name.
+// already is one, else copied afresh under a hidden name and renamed over
+// what held the name (or onto the free name).
 Refresh replaceIfDifferent(const QString &source, const QString &destination);
 
 // A write-only device over a new file (see createExclusive) for writers that

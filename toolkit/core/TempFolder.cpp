@@ -15,7 +15,7 @@ namespace Hoverlux {
 
 namespace {
 
-const QString &fallbackFolder()
+const QString &defaultTempFolder()
 {
     static const QString folder = QStringLiteral("/tmp");
     return folder;
@@ -45,7 +45,7 @@ QString systemTempFolder(QString *problem)
         problem->clear();
     const QString tmpdir = qEnvironmentVariable("TMPDIR");
     if (tmpdir.isEmpty())
-        return fallbackFolder();
+        return defaultTempFolder();
     const QString reason = unusableBecause(tmpdir);
     if (reason.isEmpty()) {
         // Folded the way Qt folds it (links resolved), so that the path
@@ -55,8 +55,57 @@ QString systemTempFolder(QString *problem)
     }
     if (problem)
         *problem = QStringLiteral("TMPDIR %1 cannot be used: %2").arg(tmpdir, reason);
-    return fallbackFolder();
+    return defaultTempFolder();
 }
+
+namespace {
+
+// Why path cannot be a private folder, or an empty string when it can. It is
+// made when missing.
+QString unfitBecause(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("it cannot be created: %1").arg(systemErrorText(errno));
+    // lstat, not stat: a symbolic link planted under our name must be refused,
+    // not followed.
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return QStringLiteral("it cannot be read: %1").arg(systemErrorText(errno));
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a link");
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("it is not a folder");
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("it belongs to another user");
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral("it is open to other users");
+    return {};
+}
+
+// A private folder in place of one whose name another user took: in the
+// session's own runtime folder when there is one, else a new one beside it.
+QString fallbackFolder(const QString &base, QString &failure)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (QDir::isAbsolutePath(runtime) && ::lstat(QFile::encodeName(runtime).constData(), &info) == 0
+        && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
+        const QString path = QDir::cleanPath(runtime) + QStringLiteral("/hoverlux");
+        const QString reason = unfitBecause(path);
+        if (reason.isEmpty())
+            return path;
+        failure = QStringLiteral("%1: %2").arg(path, reason);
+    }
+    QByteArray pattern = QFile::encodeName(base + QStringLiteral("/hoverlux-") + QString::number(::getuid())) + "-XXXXXX";
+    // mkdtemp makes a new folder, owner-only, under a name nobody had.
+    if (::mkdtemp(pattern.data()))
+        return QFile::decodeName(pattern);
+    failure = QStringLiteral("%1: %2").arg(QFile::decodeName(pattern), systemErrorText(errno));
+    return {};
+}
+
+} // namespace
 
 QString privateTempFolder()
 {
@@ -70,34 +119,25 @@ QString privateTempFolder()
         told = true;
     }
     const QString path = base + QStringLiteral("/hoverlux-") + QString::number(::getuid());
-    const QByteArray native = QFile::encodeName(path);
+    const QString reason = unfitBecause(path);
+    if (reason.isEmpty())
+        return path + QLatin1Char('/');
 
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        throw Exception(QStringLiteral("Cannot create the temporary folder %1: %2")
-                            .arg(path, systemErrorText(errno)));
+    // The folder put in its place, kept for the run while it stays private.
+    static QString takenPath;
+    static QString fallback;
+    if (takenPath == path && !fallback.isEmpty() && unfitBecause(fallback).isEmpty())
+        return fallback + QLatin1Char('/');
+    QString failure;
+    fallback = fallbackFolder(base, failure);
+    takenPath = path;
+    if (fallback.isEmpty()) {
+        throw Exception(QStringLiteral("The temporary folder %1 cannot be used (%2), nor can %3")
+                            .arg(path, reason, failure));
     }
-
-    // lstat, not stat: a symbolic link planted under our name must be refused,
-    // not followed.
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0) {
-        throw Exception(QStringLiteral("Cannot read the temporary folder %1: %2")
-                            .arg(path, systemErrorText(errno)));
-    }
-    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
-        throw Exception(
-            QStringLiteral("The temporary folder %1 is not a folder of its own; remove it and try again")
-                .arg(path));
-    }
-    if (info.st_uid != ::getuid()) {
-        throw Exception(QStringLiteral("The temporary folder %1 belongs to another user").arg(path));
-    }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        throw Exception(
-            QStringLiteral("The temporary folder %1 is open to other users; it must be accessible to its owner only")
-                .arg(path));
-    }
-    return path + QLatin1Char('/');
+    qWarning("The temporary folder %s cannot be used (%s); using %s instead", qPrintable(path), qPrintable(reason),
+             qPrintable(fallback));
+    return fallback + QLatin1Char('/');
 }
 
 } // namespace Hoverlux

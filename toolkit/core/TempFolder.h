@@ -9,9 +9,11 @@ namespace Hoverlux {
 // uses (the preview page, the script copy, the "~fs" files) lives here, out of
 // reach of other users of a shared /tmp.
 //
-// Returns the folder with a trailing "/". Creates it on first use. Throws
-// Hoverlux::Exception when it exists as a link, belongs to someone else, is
-// open to others, or cannot be created.
+// Returns the folder with a trailing "/". Creates it on first use. When the
+// name is taken (a link, another user's folder, one open to others), says so
+// on stderr and uses a private folder of its own instead, for the rest of the
+// run: "hoverlux" in $XDG_RUNTIME_DIR, else a new "hoverlux-<user id>-XXXXXX"
+// beside the taken name. Throws Hoverlux::Exception when no folder can be made.
 QString privateTempFolder();
 
 // The folder privateTempFolder() goes into: TMPDIR when it names an existing
