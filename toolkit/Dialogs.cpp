@@ -95,6 +95,8 @@ void fitTitle(QMessageBox &box)
 void showMessage(QWidget *owner, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, Application::title(), text, QMessageBox::Ok);
+    // The texts carry file names, which are never markup.
+    box.setTextFormat(Qt::PlainText);
     fitTitle(box);
     runOwnedBy(box, owner);
 }

@@ -68,6 +68,12 @@ int exportProject(const QString &folder, const QString &projectPath, bool force,
             say(err, u"Cannot make the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
             return 1;
         }
+        // A crashed export into this folder is finished first, as File > Export…
+        // does, so that the files named below are the ones really there.
+        if (!made) {
+            if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
+                say(err, found);
+        }
         const QStringList existing = existingExportFiles(files, folder);
         if (!existing.isEmpty() && !force) {
             say(err, u"%1 already holds %2: add --force to replace %3"_s.arg(
