@@ -6,6 +6,11 @@ namespace Windows {
 // Creates the windows hidden, in the start-up order; the Generate dialog
 // reads its settings from the main window.
 void createWindows();
+// Start-up: creates the main window and shows it. What its first frame does
+// not need follows once that frame is drawn: the hand cursors, the other
+// windows in the start-up order, the window icon's large sizes. A user's
+// action that comes sooner brings them first, so none finds a window missing.
+void showMainWindow();
 // The end-of-program clean-up: destroys every window and its components.
 void destroyWindows();
 

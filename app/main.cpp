@@ -1,6 +1,5 @@
 #include "Application.h"
 #include "CommandLine.h"
-#include "ProCtrls.h"
 #include "Unit1.h"
 #include "Windows.h"
 
@@ -43,16 +42,13 @@ int main(int argc, char *argv[])
         return exitCode;
 
     QApplication app(argc, argv);
-    // The caption label's unit installs its cursors before any window exists.
-    ProCtrls::installCursors();
 
     Hoverlux::Application::initialize();
     Hoverlux::Application::quitOnTerminationSignals();
 
     int exitCode = 0;
     try {
-        Windows::createWindows();
-        Form1->show();
+        Windows::showMainWindow();
         exitCode = app.exec();
     } catch (const Hoverlux::Exception &error) {
         // Nothing can work without the windows; say why before ending.
