@@ -47,8 +47,9 @@ ErrorSink &errorSink()
 
 int signalPipe[2] = {-1, -1};
 
-// Title bars, task bars and window lists draw the icon at up to 48 pixels.
-constexpr int firstIconSide = 48;
+// Title bars and task bars draw the icon at 16 and 32 pixels; the larger
+// sizes come once the first window is drawn.
+constexpr int firstIconSide = 32;
 
 // The icon theme's pictures, one per size in a folder named by the size,
 // built into the program; each is read only when the window system asks for

@@ -114,7 +114,7 @@ private Q_SLOTS:
         StartUpWatcher watcher;
         Windows::showMainWindow();
         QVERIFY(Form1->isVisible());
-        QCOMPARE(largestIconSide(), 48);
+        QCOMPARE(largestIconSide(), 32);
         QVERIFY(!Form3 && !Form5 && !Form2 && !ImageAppeareance);
 
         QVERIFY(QTest::qWaitFor([] { return Form3 && Form5 && Form2 && ImageAppeareance; }));
