@@ -405,7 +405,7 @@ constexpr Piece profilePieces[] = {
     { "reading pictures (cursors, glyphs, about box)", "Hoverlux::readPicture(" },
     { "stored component data", "Hoverlux::readComponentData(" },
     { "temporary file", "TFileSource::MakeTempName(" },
-    { "event loop to first frame", "QApplication::exec(" },
+    { "event loop: first frame, then the work queued behind it", "QApplication::exec(" },
     { "destroying the windows", "Windows::destroyWindows(" },
 };
 
@@ -577,7 +577,7 @@ std::vector<BenchTable::Row> rowsOf(const std::vector<Sample> &realSamples,
                 medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", "" });
         rows.push_back(
             { "Start-up", where + " … QApplication to the first window", medianOf(realSamples, setUp),
-                medianOf(limitSamples, setUp), BenchTable::Unit::Seconds, "", "cursors, application title" });
+                medianOf(limitSamples, setUp), BenchTable::Unit::Seconds, "", "application title, window icon" });
         const Sample &shape = realSamples.front();
         for (size_t i = 0; i < shape.windows.size(); ++i) {
             const auto window = [i](const Sample &sample) {
