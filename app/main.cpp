@@ -3,14 +3,12 @@
 #include "Dialogs.h"
 #include "ExportWriter.h"
 #include "FileSrc.h"
-#include "ProCtrls.h"
 #include "ProjectCommands.h"
 #include "Unit1.h"
 #include "Windows.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -55,20 +53,18 @@ int main(int argc, char *argv[])
         return exitCode;
 
     QApplication app(argc, argv);
-    // The caption label's unit installs its cursors before any window exists.
-    ProCtrls::installCursors();
 
     Hoverlux::Application::initialize();
     Hoverlux::Application::quitOnTerminationSignals();
 
     int exitCode = 0;
     try {
-        Windows::createWindows();
-        Form1->show();
-        if (!projectPath.isEmpty())
-            Form1->openProjectFromOutside(projectPath);
-        // What crashed runs left is tidied once the loop runs, after the window.
-        QTimer::singleShot(0, &app, [] {
+        Windows::showMainWindow();
+        // Once every window exists, after the first frame: the project named
+        // on the command line, and what crashed runs left behind.
+        Windows::whenStarted([projectPath] {
+            if (!projectPath.isEmpty())
+                Form1->openProjectFromOutside(projectPath);
             TFileSource::removeStaleTempFiles();
             if (const QString found = Hoverlux::recoverInterruptedExports(); !found.isEmpty())
                 Hoverlux::showMessage(Form1, found);

@@ -8,14 +8,17 @@
 // made offscreen and, with --xvfb and --wm, once more on an X server of the
 // benchmark's own (Xvfb, the display number the first free one from
 // --display) with a window manager, where the first frame comes only once
-// the window manager has mapped the window.
+// the window manager has mapped the window. There, with --probe, the shared
+// start-up probe (an observer of the X server, run with its own bare program)
+// also measures its alternating pairs.
 //
 // With --valgrind (and --annotate, callgrind_annotate's path) it then runs
 // each program once under callgrind and counts the instructions spent in the
 // pieces of start-up named below: a profile of where the difference lies.
 //
 //   bench_startup --hoverlux=PATH --bare=PATH --plugins=DIR [--runs=N] [--table=FILE]
-//                 [--xvfb=PATH --wm=PATH [--xprop=PATH] [--display=N]]
+//                 [--xvfb=PATH --wm=PATH [--xprop=PATH] [--display=N]
+//                  [--probe=PATH --probe-bare=PATH [--probe-pairs=N]]]
 //                 [--valgrind=PATH --annotate=PATH]
 
 #include "BenchTable.h"
@@ -394,14 +397,15 @@ constexpr Piece profilePieces[] = {
     { "font database (fontconfig)", "QFontconfigDatabase::populateFontDatabase(" },
     { "font fallbacks", "QFontconfigDatabase::fallbacksForFamily(" },
     { "cursors", "ProCtrls::installCursors(" },
-    { "building the windows", "Windows::createWindows(" },
+    { "building the main window", "TForm1::TForm1(" },
+    { "the other windows, after the first frame", "Windows::(anonymous namespace)::createSecondaryWindows(" },
     { "style sheets: parsing", "QCss::Parser::parse(" },
     { "style sheets: matching rules", "QCss::StyleSelector::styleRulesForNode(" },
     { "pictures (button glyphs)", "Hoverlux::transparentGlyph(" },
     { "reading pictures (cursors, glyphs, about box)", "Hoverlux::readPicture(" },
     { "stored component data", "Hoverlux::readComponentData(" },
     { "temporary file", "TFileSource::MakeTempName(" },
-    { "event loop to first frame", "QApplication::exec(" },
+    { "event loop: first frame, then the work queued behind it", "QApplication::exec(" },
     { "destroying the windows", "Windows::destroyWindows(" },
 };
 
@@ -443,6 +447,78 @@ std::map<std::string, double> profileOf(
     }
     pclose(pipe);
     return costs;
+}
+
+// The shared probe's figures, from its own alternating pairs of the program
+// and its own bare program on the X server: exec to the main window created,
+// mapped and drawn over its whole area, as the server sees it, with peak
+// memory and CPU time at that moment.
+std::vector<BenchTable::Row> probeRows(const std::string &probe, const std::string &hoverlux,
+    const std::string &bare, const std::string &display, const fs::path &runtime, int pairs)
+{
+    const std::string command = "env -u QT_QPA_GENERIC_PLUGINS -u QT_PLUGIN_PATH -u WAYLAND_DISPLAY DISPLAY='"
+        + display + "' QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR='" + runtime.string() + "' '" + probe + "' -n "
+        + std::to_string(pairs) + " -w 3 -a '" + hoverlux + "' -b '" + bare + "' 2>/dev/null";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("cannot run " + probe);
+    struct Figure
+    {
+        const char *name; // the start of the probe's line
+        const char *subject;
+        BenchTable::Unit unit;
+        const char *aim;
+        double hoverlux = -1;
+        double bare = -1;
+    };
+    Figure figures[] = {
+        { "painted (whole window drawn)", ": exec to the whole window drawn", BenchTable::Unit::Seconds,
+            "<= 1.05" },
+        { "main window created", " … main window created", BenchTable::Unit::Seconds, "" },
+        { "mapped", " … mapped", BenchTable::Unit::Seconds, "" },
+        { "VmHWM at paint (KiB)", ": peak memory at paint (VmHWM)", BenchTable::Unit::Bytes, "<= 1.05" },
+        { "CPU time to paint, all threads", ": CPU time to paint, all threads", BenchTable::Unit::Seconds,
+            "<= 1.10" },
+    };
+    int counted = 0;
+    int failed = 0;
+    double pairwise = 0;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::string line = buffer;
+        std::sscanf(buffer, "pairs counted %d, failed %d", &counted, &failed);
+        if (line.rfind("median of pairwise paint A/B", 0) == 0)
+            pairwise = std::strtod(line.c_str() + std::strlen("median of pairwise paint A/B"), nullptr);
+        for (Figure &figure : figures) {
+            if (line.rfind(figure.name, 0) != 0)
+                continue;
+            const char *rest = buffer + std::strlen(figure.name);
+            double a = 0;
+            double b = 0;
+            if (figure.unit == BenchTable::Unit::Seconds && std::sscanf(rest, "%lf ms %lf ms", &a, &b) == 2) {
+                figure.hoverlux = a * 1e-3;
+                figure.bare = b * 1e-3;
+            } else if (figure.unit == BenchTable::Unit::Bytes && std::sscanf(rest, "%lf %lf", &a, &b) == 2) {
+                figure.hoverlux = a * 1024.0;
+                figure.bare = b * 1024.0;
+            }
+        }
+    }
+    const int status = pclose(pipe);
+    if (status != 0 || counted == 0)
+        throw std::runtime_error(probe + " measured no pair (status " + std::to_string(status) + ")");
+    std::vector<BenchTable::Row> rows;
+    for (const Figure &figure : figures) {
+        if (figure.hoverlux < 0)
+            throw std::runtime_error(probe + " printed no figure \"" + figure.name + "\"");
+        char note[160] = "";
+        if (&figure == &figures[0])
+            std::snprintf(note, sizeof note,
+                "median of %d alternating pairs (%d failed), pairwise ratio %.3f", counted, failed, pairwise);
+        rows.push_back({ "Start-up", std::string("X (Xvfb, openbox), shared probe") + figure.subject,
+            figure.hoverlux, figure.bare, figure.unit, figure.aim, note });
+    }
+    return rows;
 }
 
 // Both programs, run in turn (the order swapped every other run), after
@@ -501,7 +577,7 @@ std::vector<BenchTable::Row> rowsOf(const std::vector<Sample> &realSamples,
                 medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", "" });
         rows.push_back(
             { "Start-up", where + " … QApplication to the first window", medianOf(realSamples, setUp),
-                medianOf(limitSamples, setUp), BenchTable::Unit::Seconds, "", "cursors, application title" });
+                medianOf(limitSamples, setUp), BenchTable::Unit::Seconds, "", "application title, window icon" });
         const Sample &shape = realSamples.front();
         for (size_t i = 0; i < shape.windows.size(); ++i) {
             const auto window = [i](const Sample &sample) {
@@ -539,10 +615,14 @@ int main(int argc, char *argv[])
     const std::string wm = option(argc, argv, "wm");
     const std::string xprop = option(argc, argv, "xprop");
     const int firstDisplay = std::atoi(option(argc, argv, "display", "90").c_str());
+    const std::string probe = option(argc, argv, "probe");
+    const std::string probeBare = option(argc, argv, "probe-bare");
+    const int probePairs = std::max(1, std::atoi(option(argc, argv, "probe-pairs", "61").c_str()));
     if (hoverlux.empty() || bare.empty() || plugins.empty()) {
         std::fprintf(stderr,
             "usage: bench_startup --hoverlux=PATH --bare=PATH --plugins=DIR [--runs=N] "
-            "[--table=FILE] [--xvfb=PATH --wm=PATH [--xprop=PATH] [--display=N]] "
+            "[--table=FILE] [--xvfb=PATH --wm=PATH [--xprop=PATH] [--display=N] "
+            "[--probe=PATH --probe-bare=PATH [--probe-pairs=N]]] "
             "[--valgrind=PATH --annotate=PATH]\n");
         return 2;
     }
@@ -595,10 +675,19 @@ int main(int argc, char *argv[])
             std::vector<Sample> limitSamples;
             runInTurns(runner, real, limit, runs, realSamples, limitSamples);
             runner.usePlatform("offscreen");
+            std::vector<BenchTable::Row> sharedRows;
+            if (!probe.empty() && !probeBare.empty()) {
+                std::printf("Shared probe: %d pairs...\n", probePairs);
+                sharedRows = probeRows(
+                    probe, hoverlux, probeBare, server.display(), runner.root() / "runtime", probePairs);
+            } else {
+                std::printf("No shared probe: the start-up probe's folder was not found when configuring\n");
+            }
             const std::vector<BenchTable::Row> xRows = rowsOf(realSamples, limitSamples,
                 "X (Xvfb, " + fs::path(wm).filename().string() + ")", "<= 1.05", "mapped and painted");
             // The first frame on X beside the offscreen one; the rest at the end.
             rows.insert(rows.begin() + 1, xRows.front());
+            rows.insert(rows.begin() + 2, sharedRows.begin(), sharedRows.end());
             rows.insert(rows.end(), xRows.begin() + 1, xRows.end());
         } else {
             std::printf("No X server: Xvfb or the window manager is missing\n");

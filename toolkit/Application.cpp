@@ -5,13 +5,14 @@
 #include "TForm.h"
 
 #include <QApplication>
-#include <QDirIterator>
+#include <QDir>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -46,6 +47,27 @@ ErrorSink &errorSink()
 
 int signalPipe[2] = {-1, -1};
 
+// Title bars and task bars draw the icon at 16 and 32 pixels; the larger
+// sizes come once the first window is drawn.
+constexpr int firstIconSide = 32;
+
+// The icon theme's pictures, one per size in a folder named by the size,
+// built into the program; each is read only when the window system asks for
+// that size.
+void setWindowIconUpTo(int largestSide)
+{
+    QStringList pictures;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString &size : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // A folder not named by a number is left to the drawing's own size.
+        if (size.toInt() <= largestSide)
+            pictures << folder.filePath(size + QStringLiteral("/org.hoverlux.Hoverlux.png"));
+    }
+    const QIcon icon = iconOfPictures(pictures, largestSide);
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
+
 void onTerminationSignal(int)
 {
     const char byte = 1;
@@ -62,19 +84,15 @@ void initialize()
     QApplication::setApplicationVersion(version());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.hoverlux.Hoverlux"));
 
-    // The icon theme's pictures, one per size, built into the program; each
-    // is read only when the window system asks for that size.
-    QStringList pictures;
-    QDirIterator sizes(QStringLiteral(":/icons"), { QStringLiteral("org.hoverlux.Hoverlux.png") }, QDir::Files,
-        QDirIterator::Subdirectories);
-    while (sizes.hasNext())
-        pictures << sizes.next();
-    const QIcon icon = iconOfPictures(pictures);
-    if (!icon.isNull())
-        QApplication::setWindowIcon(icon);
+    setWindowIconUpTo(firstIconSide);
 
     // The windows hide rather than close, so a box would be the "last window".
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void completeWindowIcon()
+{
+    setWindowIconUpTo(INT_MAX);
 }
 
 void setMainForm(TForm *form)

@@ -31,9 +31,14 @@ inline const QString &version()
 }
 
 // Names the running program on the desktop, matching its desktop entry, and
-// gives every window the program's icon. Only closing the main window and
-// Exit end the program: a message box or dialog closed last does not.
+// gives every window the program's icon in the sizes that title bars and task
+// bars show. Only closing the main window and Exit end the program: a message
+// box or dialog closed last does not.
 void initialize();
+// Gives the windows the icon in all its sizes. The window system reads every
+// size as a window is created, and the large ones cost more to decode than
+// the whole window to draw, so start-up does this after the first frame.
+void completeWindowIcon();
 
 // The first window created becomes the main window; closing it ends the loop.
 void setMainForm(TForm *form);

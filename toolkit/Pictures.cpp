@@ -112,14 +112,14 @@ QImage readPicture(const QString &path)
     return reader.read();
 }
 
-QIcon iconOfPictures(const QStringList &paths)
+QIcon iconOfPictures(const QStringList &paths, int largestSide)
 {
     std::vector<PictureFilesEngine::Drawing> drawings;
     for (const QString &path : paths) {
         QImageReader reader(path, formatOf(path));
         reader.setAutoDetectImageFormat(false);
         const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty())
+        if (size.isValid() && !size.isEmpty() && size.width() <= largestSide && size.height() <= largestSide)
             drawings.push_back({ size, path, {} });
     }
     if (drawings.empty())

@@ -34,6 +34,8 @@ fi
 if [ "$mode" = bench ]; then
     # callgrind profiles start-up beside the timings.
     packages="$packages valgrind"
+    # The shared start-up probe watches the X server through DAMAGE.
+    packages="$packages libxcb-damage0-dev"
 fi
 
 missing=""
