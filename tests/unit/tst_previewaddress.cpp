@@ -20,7 +20,7 @@ const QByteArray ordinaryEntry = QByteArrayLiteral("Exec=/usr/bin/chromium %U");
 bool httpServerLibraryIsMapped()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6HttpServer.so");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmicrohttpd.so");
 }
 
 } // namespace

@@ -259,9 +259,19 @@ void TestPreviewServer::linkInPlaceOfACopyIsNotFollowed()
 
 void TestPreviewServer::listensOnLoopbackOnly()
 {
-    const QList<QTcpServer *> servers = m_server->servers();
-    QCOMPARE(servers.size(), 1);
-    QCOMPARE(servers.first()->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    // The kernel's own table: one listening socket on the port, 127.0.0.1's.
+    QStringList listeners;
+    for (const QString &table : { QStringLiteral("/proc/self/net/tcp"), QStringLiteral("/proc/self/net/tcp6") }) {
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields.at(3) == "0A"
+                && fields.at(1).endsWith(':' + QByteArray::number(m_server->port(), 16).rightJustified(4, '0').toUpper()))
+                listeners << QString::fromLatin1(fields.at(1));
+        }
+    }
+    QCOMPARE(listeners, QStringList { QStringLiteral("0100007F:%1").arg(m_server->port(), 4, 16, QLatin1Char('0')).toUpper() });
 
     const auto connects = [this](const QHostAddress &address) {
         QTcpSocket socket;
