@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -41,6 +42,13 @@ int main(int argc, char *argv[])
 {
     if (const int exitCode = readCommandLine(argc, argv); exitCode >= 0)
         return exitCode;
+
+    // Every descriptor the system allows: a flood of connections to the
+    // preview server must not leave the window without one.
+    if (rlimit files {}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     QApplication app(argc, argv);
     // The caption label's unit installs its cursors before any window exists.

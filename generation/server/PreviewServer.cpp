@@ -103,8 +103,7 @@ struct PreviewServer::State
         for (Tracked &t : connections) {
             if (t.closing || &t == &newcomer || t.phase == Tracked::Phase::Answering)
                 continue;
-            Tracked *&slot
-                = t.phase == Tracked::Phase::Waiting && !hasPendingBytes(t.fd) ? idle : requesting;
+            Tracked *&slot = t.phase == Tracked::Phase::Waiting && !hasPendingBytes(t.fd) ? idle : requesting;
             if (!slot || t.waitingSince < slot->waitingSince)
                 slot = &t;
         }
@@ -139,7 +138,8 @@ struct PreviewServer::State
             *socketContext = nullptr;
             return;
         }
-        const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        const MHD_ConnectionInfo *info
+            = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         Tracked &tracked = state->connections.emplace_back();
         tracked.connection = connection;
         tracked.fd = info ? info->connect_fd : -1;
@@ -225,7 +225,8 @@ void addCommonHeaders(MHD_Response *response, const char *type)
     MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
 }
 
-MHD_Result queue(MHD_Connection *connection, unsigned int status, MHD_Response *response, bool http10, bool close)
+MHD_Result queue(
+    MHD_Connection *connection, unsigned int status, MHD_Response *response, bool http10, bool close)
 {
     if (!response)
         return MHD_NO;
@@ -238,10 +239,11 @@ MHD_Result queue(MHD_Connection *connection, unsigned int status, MHD_Response *
     return result;
 }
 
-MHD_Result queueText(MHD_Connection *connection, unsigned int status, const char *text, bool http10, bool close)
+MHD_Result queueText(
+    MHD_Connection *connection, unsigned int status, const char *text, bool http10, bool close)
 {
-    MHD_Response *response
-        = MHD_create_response_from_buffer(std::strlen(text), const_cast<char *>(text), MHD_RESPMEM_PERSISTENT);
+    MHD_Response *response = MHD_create_response_from_buffer(
+        std::strlen(text), const_cast<char *>(text), MHD_RESPMEM_PERSISTENT);
     if (response) {
         addCommonHeaders(response, "text/plain; charset=utf-8");
         if (status == MHD_HTTP_METHOD_NOT_ALLOWED)
@@ -257,15 +259,18 @@ MHD_Result queueText(MHD_Connection *connection, unsigned int status, const char
 MHD_Result PreviewServer::State::refuse(MHD_Connection *connection, size_t uploadSize, bool http10)
 {
     if (hasBody(connection, uploadSize))
-        return queueText(connection, MHD_HTTP_CONTENT_TOO_LARGE, "No request body is accepted\n", http10, true);
-    const MHD_ConnectionInfo *size = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
-    if (size && size->header_size > size_t(maxHeaderBytes))
         return queueText(
-            connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "Request headers too large\n", http10, true);
+            connection, MHD_HTTP_CONTENT_TOO_LARGE, "No request body is accepted\n", http10, true);
+    const MHD_ConnectionInfo *size
+        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (size && size->header_size > size_t(maxHeaderBytes))
+        return queueText(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "Request headers too large\n",
+            http10, true);
     return MHD_YES;
 }
 
-MHD_Result PreviewServer::State::respond(MHD_Connection *connection, const char *url, const char *method, bool http10)
+MHD_Result PreviewServer::State::respond(
+    MHD_Connection *connection, const char *url, const char *method, bool http10)
 {
     const bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
     if (!head && std::strcmp(method, MHD_HTTP_METHOD_GET) != 0)
@@ -344,12 +349,13 @@ bool PreviewServer::start()
     State *state = m_state.get();
     // The library's own limit leaves room for the connections that are given
     // way but not yet closed; the policy keeps maxConnections.
-    m_state->daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &State::answer, state,
-        MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections * 2),
+    m_state->daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &State::answer,
+        state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections * 2),
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION, &State::notifyConnection, state,
         MHD_OPTION_NOTIFY_COMPLETED, &State::requestCompleted, state, MHD_OPTION_URI_LOG_CALLBACK,
-        &State::requestLineRead, state, MHD_OPTION_UNESCAPE_CALLBACK, &State::keepEscapes, state, MHD_OPTION_END);
+        &State::requestLineRead, state, MHD_OPTION_UNESCAPE_CALLBACK, &State::keepEscapes, state,
+        MHD_OPTION_END);
     if (!m_state->daemon)
         return false;
     const MHD_DaemonInfo *info = MHD_get_daemon_info(m_state->daemon, MHD_DAEMON_INFO_BIND_PORT);
