@@ -163,8 +163,6 @@ struct PreviewServer::State
         return nullptr;
     }
 
-    // A client that has said all it will (half-closed after its request) has
-    // had its answer: the connection ends here, not at the timeout.
     static void requestCompleted(void *cls, MHD_Connection *connection, void **, MHD_RequestTerminationCode)
     {
         auto *state = static_cast<State *>(cls);
@@ -172,9 +170,6 @@ struct PreviewServer::State
         if (Tracked *tracked = trackedOf(connection)) {
             tracked->phase = Tracked::Phase::Waiting;
             tracked->waitingSince = Clock::now();
-            char next;
-            if (!tracked->closing && ::recv(tracked->fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
-                close(*tracked);
         }
     }
 
@@ -349,7 +344,7 @@ bool PreviewServer::start()
     State *state = m_state.get();
     // The library's own limit leaves room for the connections that are given
     // way but not yet closed; the policy keeps maxConnections.
-    m_state->daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &State::answer,
+    m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr, &State::answer,
         state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections * 2),
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION, &State::notifyConnection, state,
