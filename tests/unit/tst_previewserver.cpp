@@ -87,6 +87,13 @@ public:
     Q_DISABLE_COPY_MOVE(RawClient)
 
     bool isConnected() const { return m_fd >= 0; }
+    quint16 localPort() const
+    {
+        sockaddr_in local = {};
+        socklen_t size = sizeof local;
+        return ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &size) == 0 ? ntohs(local.sin_port)
+                                                                                     : 0;
+    }
     bool send(const QByteArray &bytes) const
     {
         return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
@@ -182,22 +189,25 @@ private:
     int m_saved = -1;
 };
 
-// Connections the server holds on port: its own ends, established or with
-// the client gone but not yet closed by it.
-int serverConnections(quint16 port)
+// The connections the server holds on port, by the client's port: the
+// descriptors of this process (the server runs in it) for connected sockets
+// whose local port it is.
+QSet<quint16> serverConnections(quint16 port)
 {
-    QFile table(QStringLiteral("/proc/self/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray local = ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
-    int count = 0;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && fields.at(1).endsWith(local)
-            && (fields.at(3) == "01" || fields.at(3) == "08"))
-            ++count;
+    QSet<quint16> clients;
+    for (const QFileInfo &entry :
+        QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        const int fd = entry.fileName().toInt();
+        sockaddr_in local = {};
+        sockaddr_in peer = {};
+        socklen_t size = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) == 0 && local.sin_family == AF_INET
+            && ntohs(local.sin_port) == port
+            && ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0)
+            clients.insert(ntohs(peer.sin_port));
     }
-    return count;
+    return clients;
 }
 
 } // namespace
@@ -559,8 +569,7 @@ void TestPreviewServer::idleConnectionsGiveWayToANewOne()
         if (kind == 'P')
             QVERIFY(client->send("GET /" + QByteArray(40, 'x') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
         // One at a time, so that the server sees them in this order.
-        QTRY_VERIFY(
-            serverConnections(port) == std::min<int>(int(clients.size()), PreviewServer::maxConnections));
+        QTRY_VERIFY(serverConnections(port).contains(client->localPort()));
     }
     const Reply got = exchange(port,
         get(m_server->address(QStringLiteral("off.gif"))
@@ -574,7 +583,9 @@ void TestPreviewServer::idleConnectionsGiveWayToANewOne()
         if (clients.at(i)->closedByServer(closed.contains(i) ? 2000 : 0))
             gone << i;
     QCOMPARE(gone, closed);
-    QVERIFY(serverConnections(port) <= PreviewServer::maxConnections);
+    // The rest are still held, within the limit.
+    QTRY_COMPARE(serverConnections(port).size(), kinds.size() - closed.size());
+    QVERIFY(serverConnections(port).size() <= PreviewServer::maxConnections);
 }
 
 // A client that sends nothing, and one that sends its headers a byte at a
