@@ -15,19 +15,8 @@ if [ ! -x "$load" ]; then
     exit 1
 fi
 
-export XDG_CONFIG_HOME=$work/xdg/config XDG_CONFIG_DIRS=$work/xdg/etc
-export XDG_DATA_HOME=$work/xdg/data XDG_DATA_DIRS=$work/xdg/share
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
-printf '[Default Applications]\nx-scheme-handler/http=firefox_firefox.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
-cat >"$XDG_DATA_HOME/applications/firefox_firefox.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Firefox Web Browser
-Exec=/snap/bin/firefox %u
-X-SnapInstanceName=firefox
-ENTRY
-record_desktop_open
-unset BROWSER
+# The desktop: a Snap is the default browser; its "open" is a recorder.
+snap_default_browser
 # So that Qt has nothing to warn about: stderr must stay empty under load.
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
