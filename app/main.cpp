@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -51,6 +52,13 @@ int main(int argc, char *argv[])
     QString projectPath;
     if (const int exitCode = readCommandLine(argc, argv, projectPath); exitCode >= 0)
         return exitCode;
+
+    // Every descriptor the system allows: a flood of connections to the
+    // preview server must not leave the window without one.
+    if (rlimit files {}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     QApplication app(argc, argv);
 

@@ -12,7 +12,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${BUILD_FUZZ:-$here/build-fuzz}
-targets="componentdata unpackstream"
+targets="componentdata unpackstream previewserver"
 
 generator=""
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi

@@ -6,10 +6,9 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-run}
 
-packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-httpserver-dev libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
-# Qt's HTTP server module needs the WebSockets module's CMake files, which its
-# Debian package does not pull in.
-packages="$packages qt6-websockets-dev"
+packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
+# The loopback preview server's HTTP library.
+packages="$packages libmicrohttpd-dev"
 if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox imagemagick chromium"
     # The installed desktop entry, AppStream data, man page and package are checked too.
@@ -23,6 +22,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages at-spi2-core dbus-daemon python3-pyatspi"
     # The export's crash tests kill it with strace, also on a FUSE mount (bindfs).
     packages="$packages strace bindfs fuse3"
+    # The preview server's load test pings the window through XCB.
+    packages="$packages libxcb1-dev"
     # Node.js may come from outside Debian; ask apt only when it is absent.
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"

@@ -1,23 +1,31 @@
 #include "PreviewServer.h"
 
 #include <QFile>
-#include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QHash>
 #include <QRandomGenerator>
 
+#include <microhttpd.h>
+
+#include <algorithm>
 #include <array>
-#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
-#include <optional>
+#include <list>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Hoverlux {
 
 namespace {
 
-using StatusCode = QHttpServerResponder::StatusCode;
+using Clock = std::chrono::steady_clock;
 
 QString newToken()
 {
@@ -27,87 +35,352 @@ QString newToken()
         QByteArray(reinterpret_cast<const char *>(words.data()), sizeof words).toHex());
 }
 
-// An open, regular file of the preview; never follows a link.
-class ServedFile
+// One connection as the accept policy sees it.
+struct Tracked
 {
-public:
-    explicit ServedFile(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK))
-    {
-        struct stat info = {};
-        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-        m_size = info.st_size;
-    }
-    ~ServedFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Q_DISABLE_COPY_MOVE(ServedFile)
+    enum class Phase { Waiting, Requesting, Answering };
 
-    bool isOpen() const { return m_fd >= 0; }
-    qint64 size() const { return m_size; }
-
-    std::optional<QByteArray> readAll() const
-    {
-        QByteArray bytes(m_size, Qt::Uninitialized);
-        qint64 done = 0;
-        while (done < m_size) {
-            const ssize_t got = ::read(m_fd, bytes.data() + done, static_cast<size_t>(m_size - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return std::nullopt;
-            done += got;
-        }
-        return bytes;
-    }
-
-private:
-    int m_fd = -1;
-    qint64 m_size = 0;
+    MHD_Connection *connection = nullptr;
+    int fd = -1;
+    Phase phase = Phase::Waiting;
+    Clock::time_point waitingSince; // for its next request
+    bool closing = false;
 };
 
-void answerWithStatus(QHttpServerResponder &responder, StatusCode status)
+bool hasPendingBytes(int fd)
 {
-    if (status == StatusCode::MethodNotAllowed)
-        responder.write(QByteArrayLiteral("Method not allowed\n"),
-            { { "Content-Type", "text/plain; charset=utf-8" }, { "Cache-Control", "no-store" },
-                { "Allow", "GET, HEAD" } },
-            status);
-    else
-        responder.write(QByteArrayLiteral("Not found\n"),
-            { { "Content-Type", "text/plain; charset=utf-8" }, { "Cache-Control", "no-store" } }, status);
+    int pending = 0;
+    return ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0;
+}
+
+Tracked *trackedOf(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Tracked *>(info->socket_context) : nullptr;
 }
 
 } // namespace
 
-PreviewServer::PreviewServer(QObject *parent)
-    : QAbstractHttpServer(parent)
-    , m_token(newToken())
-{ }
+struct PreviewServer::State
+{
+    QString token;
+    QByteArray pathPrefix; // "/<token>/"
+    QByteArray expectedHost;
+    quint16 port = 0;
+    MHD_Daemon *daemon = nullptr;
 
-PreviewServer::~PreviewServer() = default;
+    std::mutex filesMutex;
+    QHash<QString, QString> files; // file name -> path
+
+    // Guards the list and every Tracked in it; a Tracked's socket stays open
+    // while it is listed, as the library closes it only after telling us.
+    std::mutex connectionsMutex;
+    std::list<Tracked> connections; // oldest first
+
+    std::mutex sweepMutex;
+    std::condition_variable sweepWake;
+    bool stopping = false;
+    std::thread sweeper;
+
+    static void close(Tracked &tracked)
+    {
+        // The library sees the end on the socket and closes it itself.
+        tracked.closing = true;
+        ::shutdown(tracked.fd, SHUT_RDWR);
+    }
+
+    // A newcomer beyond the limit: the connection that has sent nothing and
+    // waited longest gives way, then the one that has waited longest for the
+    // rest of its request; the newcomer only when all others are answering.
+    void makeRoomFor(Tracked &newcomer)
+    {
+        const auto live = std::count_if(
+            connections.begin(), connections.end(), [](const Tracked &t) { return !t.closing; });
+        if (live <= maxConnections)
+            return;
+        Tracked *idle = nullptr;
+        Tracked *requesting = nullptr;
+        for (Tracked &t : connections) {
+            if (t.closing || &t == &newcomer || t.phase == Tracked::Phase::Answering)
+                continue;
+            Tracked *&slot = t.phase == Tracked::Phase::Waiting && !hasPendingBytes(t.fd) ? idle : requesting;
+            if (!slot || t.waitingSince < slot->waitingSince)
+                slot = &t;
+        }
+        close(idle ? *idle : requesting ? *requesting : newcomer);
+    }
+
+    void closeOverdue()
+    {
+        const Clock::time_point limit = Clock::now() - std::chrono::seconds(timeoutSeconds);
+        for (Tracked &t : connections)
+            if (!t.closing && t.phase != Tracked::Phase::Answering && t.waitingSince <= limit)
+                close(t);
+    }
+
+    void sweep()
+    {
+        std::unique_lock lock(sweepMutex);
+        while (!sweepWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping; })) {
+            const std::lock_guard connectionsLock(connectionsMutex);
+            closeOverdue();
+        }
+    }
+
+    static void notifyConnection(
+        void *cls, MHD_Connection *connection, void **socketContext, MHD_ConnectionNotificationCode code)
+    {
+        auto *state = static_cast<State *>(cls);
+        const std::lock_guard lock(state->connectionsMutex);
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            auto *tracked = static_cast<Tracked *>(*socketContext);
+            state->connections.remove_if([tracked](const Tracked &t) { return &t == tracked; });
+            *socketContext = nullptr;
+            return;
+        }
+        const MHD_ConnectionInfo *info
+            = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        Tracked &tracked = state->connections.emplace_back();
+        tracked.connection = connection;
+        tracked.fd = info ? info->connect_fd : -1;
+        tracked.waitingSince = Clock::now();
+        *socketContext = &tracked;
+        state->closeOverdue();
+        state->makeRoomFor(tracked);
+    }
+
+    static void setPhase(void *cls, MHD_Connection *connection, Tracked::Phase phase)
+    {
+        auto *state = static_cast<State *>(cls);
+        const std::lock_guard lock(state->connectionsMutex);
+        if (Tracked *tracked = trackedOf(connection))
+            tracked->phase = phase;
+    }
+
+    static void *requestLineRead(void *cls, const char *, MHD_Connection *connection)
+    {
+        setPhase(cls, connection, Tracked::Phase::Requesting);
+        return nullptr;
+    }
+
+    static void requestCompleted(void *cls, MHD_Connection *connection, void **, MHD_RequestTerminationCode)
+    {
+        auto *state = static_cast<State *>(cls);
+        const std::lock_guard lock(state->connectionsMutex);
+        if (Tracked *tracked = trackedOf(connection)) {
+            tracked->phase = Tracked::Phase::Waiting;
+            tracked->waitingSince = Clock::now();
+        }
+    }
+
+    // Paths are matched as sent and decoded by answer(), not by the library.
+    static size_t keepEscapes(void *, MHD_Connection *, char *s) { return std::strlen(s); }
+
+    // Called once the headers are in, and again for the body. The library
+    // keeps a connection only when the answer comes at the second call, so
+    // only a refused body is answered at the first.
+    static MHD_Result answer(void *cls, MHD_Connection *connection, const char *url, const char *method,
+        const char *version, const char *, size_t *uploadSize, void **requestContext)
+    {
+        static char headersRead;
+        const bool first = *requestContext == nullptr;
+        *requestContext = &headersRead;
+        setPhase(cls, connection, Tracked::Phase::Answering);
+        const bool http10 = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
+        if (first)
+            return refuse(connection, *uploadSize, http10);
+        return static_cast<State *>(cls)->respond(connection, url, method, http10);
+    }
+
+    static MHD_Result refuse(MHD_Connection *connection, size_t uploadSize, bool http10);
+    MHD_Result respond(MHD_Connection *connection, const char *url, const char *method, bool http10);
+    QString servedPath(MHD_Connection *connection, const char *url);
+};
+
+namespace {
+
+const char *header(MHD_Connection *connection, const char *name)
+{
+    return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+}
+
+bool hasBody(MHD_Connection *connection, size_t uploadSize)
+{
+    const char *length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    return uploadSize != 0 || header(connection, MHD_HTTP_HEADER_TRANSFER_ENCODING)
+        || (length && std::strspn(length, "0") != std::strlen(length));
+}
+
+void addCommonHeaders(MHD_Response *response, const char *type)
+{
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    // The page's address holds the token: never hand it to a linked site.
+    MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+}
+
+MHD_Result queue(
+    MHD_Connection *connection, unsigned int status, MHD_Response *response, bool http10, bool close)
+{
+    if (!response)
+        return MHD_NO;
+    if (http10)
+        MHD_set_response_options(response, MHD_RF_HTTP_1_0_SERVER, MHD_RO_END);
+    if (close)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result result = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+MHD_Result queueText(
+    MHD_Connection *connection, unsigned int status, const char *text, bool http10, bool close)
+{
+    MHD_Response *response = MHD_create_response_from_buffer(
+        std::strlen(text), const_cast<char *>(text), MHD_RESPMEM_PERSISTENT);
+    if (response) {
+        addCommonHeaders(response, "text/plain; charset=utf-8");
+        if (status == MHD_HTTP_METHOD_NOT_ALLOWED)
+            MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+    }
+    return queue(connection, status, response, http10, close);
+}
+
+} // namespace
+
+// A request with a body, or with headers beyond our limit, is answered at
+// once and its connection closed, the rest of it unread; any other goes on.
+MHD_Result PreviewServer::State::refuse(MHD_Connection *connection, size_t uploadSize, bool http10)
+{
+    if (hasBody(connection, uploadSize))
+        return queueText(
+            connection, MHD_HTTP_CONTENT_TOO_LARGE, "No request body is accepted\n", http10, true);
+    const MHD_ConnectionInfo *size
+        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (size && size->header_size > size_t(maxHeaderBytes))
+        return queueText(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "Request headers too large\n",
+            http10, true);
+    return MHD_YES;
+}
+
+MHD_Result PreviewServer::State::respond(
+    MHD_Connection *connection, const char *url, const char *method, bool http10)
+{
+    const bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
+    if (!head && std::strcmp(method, MHD_HTTP_METHOD_GET) != 0)
+        return queueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", http10, false);
+
+    const QString path = servedPath(connection, url);
+    // Opened at each request, and never through a link.
+    const int fd = path.isEmpty()
+        ? -1
+        : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat info = {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, false);
+    }
+    if (fd < 0)
+        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, false);
+    // Streamed from the file as the client reads; the response owns fd.
+    MHD_Response *response = MHD_create_response_from_fd64(uint64_t(info.st_size), fd);
+    if (!response) {
+        ::close(fd);
+        return MHD_NO;
+    }
+    addCommonHeaders(response, contentType(path).constData());
+    return queue(connection, MHD_HTTP_OK, response, http10, false);
+}
+
+// The file a request names, or empty. The path must be exactly
+// /<token>/<name> of a preview file; the name is looked up, never joined to a
+// folder, so "..", encoded or not, and absolute paths find nothing. The Host
+// must be ours, which keeps pages on other sites that resolve their own name
+// to 127.0.0.1 away.
+QString PreviewServer::State::servedPath(MHD_Connection *connection, const char *url)
+{
+    const char *host = header(connection, MHD_HTTP_HEADER_HOST);
+    if (!host || expectedHost != host)
+        return {};
+    const QByteArray target(url);
+    if (!target.startsWith(pathPrefix))
+        return {};
+    const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(target.sliced(pathPrefix.size())));
+    const std::lock_guard lock(filesMutex);
+    return files.value(name);
+}
+
+PreviewServer::PreviewServer(QObject *parent)
+    : QObject(parent)
+    , m_state(std::make_unique<State>())
+{
+    m_state->token = newToken();
+    m_state->pathPrefix = '/' + m_state->token.toLatin1() + '/';
+}
+
+PreviewServer::~PreviewServer()
+{
+    if (m_state->sweeper.joinable()) {
+        {
+            const std::lock_guard lock(m_state->sweepMutex);
+            m_state->stopping = true;
+        }
+        m_state->sweepWake.notify_all();
+        m_state->sweeper.join();
+    }
+    if (m_state->daemon)
+        MHD_stop_daemon(m_state->daemon);
+}
 
 bool PreviewServer::start()
 {
-    if (m_port == 0)
-        m_port = listen(QHostAddress::LocalHost, 0);
-    return m_port != 0;
+    if (m_state->daemon)
+        return true;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    State *state = m_state.get();
+    // The library's own limit leaves room for the connections that are given
+    // way but not yet closed; the policy keeps maxConnections.
+    m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr, &State::answer,
+        state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections * 2),
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION, &State::notifyConnection, state,
+        MHD_OPTION_NOTIFY_COMPLETED, &State::requestCompleted, state, MHD_OPTION_URI_LOG_CALLBACK,
+        &State::requestLineRead, state, MHD_OPTION_UNESCAPE_CALLBACK, &State::keepEscapes, state,
+        MHD_OPTION_END);
+    if (!m_state->daemon)
+        return false;
+    const MHD_DaemonInfo *info = MHD_get_daemon_info(m_state->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    m_state->port = info ? info->port : 0;
+    if (m_state->port == 0) {
+        MHD_stop_daemon(m_state->daemon);
+        m_state->daemon = nullptr;
+        return false;
+    }
+    m_state->expectedHost = "127.0.0.1:" + QByteArray::number(m_state->port);
+    m_state->sweeper = std::thread([state] { state->sweep(); });
+    return true;
+}
+
+quint16 PreviewServer::port() const
+{
+    return m_state->port;
 }
 
 void PreviewServer::setPreview(const QString &folder, const QStringList &fileNames)
 {
-    m_files.clear();
+    QHash<QString, QString> files;
     for (const QString &name : fileNames) {
         if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/'))
             || name.contains(QChar(0)))
             continue;
-        m_files.insert(name, folder + name);
+        files.insert(name, folder + name);
     }
+    const std::lock_guard lock(m_state->filesMutex);
+    m_state->files.swap(files);
 }
 
 QUrl PreviewServer::address(const QString &fileName) const
@@ -115,8 +388,8 @@ QUrl PreviewServer::address(const QString &fileName) const
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(m_port);
-    url.setPath(QLatin1Char('/') + m_token + QLatin1Char('/') + fileName);
+    url.setPort(m_state->port);
+    url.setPath(QLatin1Char('/') + m_state->token + QLatin1Char('/') + fileName);
     return url;
 }
 
@@ -134,70 +407,6 @@ QByteArray PreviewServer::contentType(const QString &fileName)
     if (extension == u"jpg" || extension == u"jpe" || extension == u"jpeg")
         return QByteArrayLiteral("image/jpeg");
     return QByteArrayLiteral("application/octet-stream");
-}
-
-// The file a request names, or empty. The path must be exactly
-// /<token>/<name> of a preview file; the name is looked up, never joined to a
-// folder, so "..", encoded or not, and absolute paths find nothing. The Host
-// must be ours, which keeps pages on other sites that resolve their own name
-// to 127.0.0.1 away.
-QString PreviewServer::servedPath(const QHttpServerRequest &request) const
-{
-    const QString expectedHost = QStringLiteral("127.0.0.1:%1").arg(m_port);
-    if (QString::fromLatin1(request.value(QByteArrayLiteral("host"))) != expectedHost)
-        return {};
-    const QString path = request.url().path(QUrl::FullyDecoded);
-    const QString prefix = QLatin1Char('/') + m_token + QLatin1Char('/');
-    if (!path.startsWith(prefix))
-        return {};
-    return m_files.value(path.sliced(prefix.size()));
-}
-
-bool PreviewServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    QHttpServerResponder responder = makeResponder(request, socket);
-    const auto method = request.method();
-    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        answerWithStatus(responder, StatusCode::MethodNotAllowed);
-        return true;
-    }
-    const QString path = servedPath(request);
-    if (path.isEmpty()) {
-        answerWithStatus(responder, StatusCode::NotFound);
-        return true;
-    }
-    const ServedFile file(path);
-    if (!file.isOpen()) {
-        answerWithStatus(responder, StatusCode::NotFound);
-        return true;
-    }
-
-    const QByteArray type = contentType(path);
-    if (method == QHttpServerRequest::Method::Head) {
-        responder.writeStatusLine(StatusCode::Ok);
-        responder.writeHeader(QByteArrayLiteral("Content-Type"), type);
-        responder.writeHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
-        responder.writeHeader(QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff"));
-        responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(file.size()));
-        responder.writeBody(QByteArray());
-        return true;
-    }
-    const std::optional<QByteArray> bytes = file.readAll();
-    if (!bytes) {
-        answerWithStatus(responder, StatusCode::NotFound);
-        return true;
-    }
-    responder.write(*bytes,
-        { { "Content-Type", type }, { "Cache-Control", "no-store" },
-            { "X-Content-Type-Options", "nosniff" } },
-        StatusCode::Ok);
-    return true;
-}
-
-void PreviewServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    QHttpServerResponder responder = makeResponder(request, socket);
-    answerWithStatus(responder, StatusCode::NotFound);
 }
 
 } // namespace Hoverlux

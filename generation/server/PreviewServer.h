@@ -2,11 +2,12 @@
 
 #include "PreviewServing.h"
 
-#include <QAbstractHttpServer>
-#include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <memory>
 
 namespace Hoverlux {
 
@@ -14,21 +15,33 @@ namespace Hoverlux {
 // temporary folder: on 127.0.0.1 only, under a path holding a random token,
 // GET and HEAD only. Nothing outside the preview's own list of files is ever
 // opened, whatever the request asks for.
-class PreviewServer final : public QAbstractHttpServer, public PreviewServing
+//
+// The server runs on a thread of its own, so that no client, however slow or
+// hostile, can hold the window. It keeps at most maxConnections: when one
+// more arrives, the connection that has waited longest without sending a
+// request gives way.
+class PreviewServer final : public QObject, public PreviewServing
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreviewServer)
 
 public:
+    static constexpr int maxConnections = 32;
+    // Seconds a connection may wait for a whole request, or stay silent.
+    static constexpr int timeoutSeconds = 10;
+    // The request line and headers of one request, at most.
+    static constexpr int maxHeaderBytes = 16 * 1024;
+
     explicit PreviewServer(QObject *parent = nullptr);
     ~PreviewServer() override;
 
     // Listens on 127.0.0.1 at a free port. False when no port can be had.
     bool start();
-    quint16 port() const { return m_port; }
+    quint16 port() const;
 
     // From now on serves these files of folder (which ends in "/"), and only
-    // them. Names that could reach outside the folder are left out.
+    // them. Names that could reach outside the folder are left out. Safe to
+    // call while requests are being answered.
     void setPreview(const QString &folder, const QStringList &fileNames) override;
 
     QUrl address(const QString &fileName) const override;
@@ -36,16 +49,10 @@ public:
     // The content type a preview file is served with, by its extension.
     static QByteArray contentType(const QString &fileName);
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    struct State;
 
 private:
-    QString servedPath(const QHttpServerRequest &request) const;
-
-    QString m_token;
-    quint16 m_port = 0;
-    QHash<QString, QString> m_files; // file name -> path
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace Hoverlux

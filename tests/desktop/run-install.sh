@@ -108,15 +108,15 @@ grep -q 'PIE' <<<"$(readelf -d "$real")" && pass "the program is position indepe
 # The loopback server's libraries come with its module, at the first
 # sandboxed preview, not with every start.
 needed=$(readelf -d "$real" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-grep -qE 'libQt6(HttpServer|Network|WebSockets)' <<<"$needed" \
+grep -qE 'libmicrohttpd|libQt6Network' <<<"$needed" \
     && fail "the program links the server's libraries: $(tr '\n' ' ' <<<"$needed")" \
-    || pass "the program links none of HttpServer, Network, WebSockets"
+    || pass "the program links neither libmicrohttpd nor Qt's network module"
 loaded=$(env -u DISPLAY -u WAYLAND_DISPLAY LD_TRACE_LOADED_OBJECTS=1 "$real" 2>&1)
-grep -qE 'libQt6(HttpServer|Network|WebSockets)' <<<"$loaded" \
-    && fail "the program loads the server's libraries at start: $(grep -E 'HttpServer|Network|WebSockets' <<<"$loaded")" \
+grep -qE 'libmicrohttpd|libQt6Network' <<<"$loaded" \
+    && fail "the program loads the server's libraries at start: $(grep -E 'libmicrohttpd|libQt6Network' <<<"$loaded")" \
     || pass "nothing the program loads at start brings in the server's libraries"
-readelf -d "$module" | grep -q 'NEEDED.*libQt6HttpServer' \
-    && pass "the module links the HTTP server" || fail "the module does not link libQt6HttpServer"
+readelf -d "$module" | grep -q 'NEEDED.*libmicrohttpd' \
+    && pass "the module links the HTTP server" || fail "the module does not link libmicrohttpd"
 exported=$(readelf --dyn-syms -W "$module" | awk '$5 != "LOCAL" && $7 != "UND" && $4 == "FUNC" { print $8 }')
 [ "$exported" = "hoverlux_create_preview_server" ] && pass "the module exports its factory alone" \
     || fail "the module exports: $(tr '\n' ' ' <<<"$exported")"

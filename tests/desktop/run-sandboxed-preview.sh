@@ -9,19 +9,7 @@ exe=$(readlink -f "$1")
 . "$(dirname "$0")/session.sh"
 
 # The desktop: Firefox's Snap is the default browser; its "open" is a recorder.
-export XDG_CONFIG_HOME=$work/xdg/config XDG_CONFIG_DIRS=$work/xdg/etc
-export XDG_DATA_HOME=$work/xdg/data XDG_DATA_DIRS=$work/xdg/share
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
-printf '[Default Applications]\nx-scheme-handler/http=firefox_firefox.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
-cat >"$XDG_DATA_HOME/applications/firefox_firefox.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Firefox Web Browser
-Exec=env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop /snap/bin/firefox %u
-X-SnapInstanceName=firefox
-ENTRY
-record_desktop_open
-unset BROWSER
+snap_default_browser
 
 # Listening TCP sockets on a port, as "address:port" in hexadecimal.
 listeners() {

@@ -63,6 +63,24 @@ record_desktop_open() {
     chmod +x "$work/bin/xdg-open"
 }
 
+# Firefox's Snap as the desktop's default web browser, in XDG folders of the
+# work folder, with the recording "open".
+snap_default_browser() {
+    export XDG_CONFIG_HOME=$work/xdg/config XDG_CONFIG_DIRS=$work/xdg/etc
+    export XDG_DATA_HOME=$work/xdg/data XDG_DATA_DIRS=$work/xdg/share
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
+    printf '[Default Applications]\nx-scheme-handler/http=firefox_firefox.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+    cat >"$XDG_DATA_HOME/applications/firefox_firefox.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Firefox Web Browser
+Exec=env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop /snap/bin/firefox %u
+X-SnapInstanceName=firefox
+ENTRY
+    record_desktop_open
+    unset BROWSER
+}
+
 # Presses Preview on the main window WID and prints what the desktop was
 # asked to open.
 press_preview() {

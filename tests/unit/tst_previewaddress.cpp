@@ -20,7 +20,7 @@ const QByteArray ordinaryEntry = QByteArrayLiteral("Exec=/usr/bin/chromium %U");
 bool httpServerLibraryIsMapped()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6HttpServer.so");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmicrohttpd.so");
 }
 
 } // namespace
@@ -95,8 +95,8 @@ void TestPreviewAddress::unloadableModuleOpensThePageFile()
         writeFile(folder + QLatin1Char('/') + QLatin1String(previewServerModuleName), moduleBytes);
     setPreviewServerFolder(folder);
 
-    const QRegularExpression warning(
-        QStringLiteral("^Hoverlux: the preview server could not be loaded \\(.+\\); opening the page as a file$"));
+    const QRegularExpression warning(QStringLiteral(
+        "^Hoverlux: the preview server could not be loaded \\(.+\\); opening the page as a file$"));
     QTest::ignoreMessage(QtWarningMsg, warning);
     QCOMPARE(previewAddress(page(), previewFiles()), page());
     // Tried again at the next preview, not given up for the run.

@@ -9,7 +9,11 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Hoverlux;
@@ -59,6 +63,153 @@ const QByteArray pageBytes
     = QByteArrayLiteral("\xef\xbb\xbf<HTML>\r\n<img src=\"Gr\xc3\xbcne Taste.png\">\r\n");
 const QByteArray scriptBytes = QByteArrayLiteral("function buttonup(name) {}\r\n");
 
+// A raw client socket on 127.0.0.1, closed with the object.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(RawClient)
+
+    bool isConnected() const { return m_fd >= 0; }
+    quint16 localPort() const
+    {
+        sockaddr_in local = {};
+        socklen_t size = sizeof local;
+        return ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &size) == 0 ? ntohs(local.sin_port)
+                                                                                     : 0;
+    }
+    bool send(const QByteArray &bytes) const
+    {
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    void halfClose() const { ::shutdown(m_fd, SHUT_WR); }
+
+    // Reads until the server closes or stays silent for quietMs.
+    QByteArray receive(int quietMs)
+    {
+        QByteArray received;
+        QDeadlineTimer deadline(20'000);
+        while (!m_closedByServer && !deadline.hasExpired()) {
+            pollfd ready { m_fd, POLLIN, 0 };
+            if (::poll(&ready, 1, quietMs) <= 0)
+                break;
+            char buffer[65536];
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                m_closedByServer = true;
+            else
+                received.append(buffer, got);
+        }
+        return received;
+    }
+    // True once the server has closed its end; waits up to waitMs for it.
+    bool closedByServer(int waitMs = 0)
+    {
+        receive(waitMs);
+        return m_closedByServer;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_closedByServer = false;
+};
+
+// The status lines of the answers in bytes, in order, e.g. "HTTP/1.1 200".
+QList<QByteArray> statusLines(const QByteArray &bytes, QList<QMap<QByteArray, QByteArray>> *headers = nullptr)
+{
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype end = bytes.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            break;
+        const QList<QByteArray> head = bytes.sliced(at, end - at).split('\n');
+        lines << head.value(0).split(' ').mid(0, 2).join(' ');
+        QMap<QByteArray, QByteArray> fields;
+        for (qsizetype i = 1; i < head.size(); ++i) {
+            const qsizetype colon = head.at(i).indexOf(':');
+            fields.insert(
+                head.at(i).first(colon).trimmed().toLower(), head.at(i).sliced(colon + 1).trimmed());
+        }
+        if (headers)
+            *headers << fields;
+        at = end + 4 + fields.value("content-length").toLongLong();
+    }
+    return lines;
+}
+
+// What the server writes on stderr while the object lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+        : m_saved(::dup(STDERR_FILENO))
+    {
+        QVERIFY(m_file.open());
+        ::fflush(stderr);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    Q_DISABLE_COPY_MOVE(StderrCapture)
+
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        ::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// The connections the server holds on port, by the client's port: the
+// descriptors of this process (the server runs in it) for connected sockets
+// whose local port it is.
+QSet<quint16> serverConnections(quint16 port)
+{
+    QSet<quint16> clients;
+    for (const QFileInfo &entry :
+        QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        const int fd = entry.fileName().toInt();
+        sockaddr_in local = {};
+        sockaddr_in peer = {};
+        socklen_t size = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) == 0 && local.sin_family == AF_INET
+            && ntohs(local.sin_port) == port
+            && ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0)
+            clients.insert(ntohs(peer.sin_port));
+    }
+    return clients;
+}
+
 } // namespace
 
 class TestPreviewServer : public QObject
@@ -76,6 +227,12 @@ private Q_SLOTS:
     void linkInPlaceOfACopyIsNotFollowed();
     void listensOnLoopbackOnly();
     void everyServerHasItsOwnLongToken();
+    void connectionsAreKeptOrClosedAsAsked_data();
+    void connectionsAreKeptOrClosedAsAsked();
+    void idleConnectionsGiveWayToANewOne_data();
+    void idleConnectionsGiveWayToANewOne();
+    void silentAndTricklingClientsAreClosedAfterTheTimeout();
+    void largePictureIsStreamedWhole();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -142,6 +299,8 @@ void TestPreviewServer::previewFilesAreServedWithTheirBytesAndType()
     QCOMPARE(got.body, bytes);
     QCOMPARE(got.headers.value("content-type"), type);
     QCOMPARE(got.headers.value("cache-control"), QByteArray("no-store"));
+    QCOMPARE(got.headers.value("x-content-type-options"), QByteArray("nosniff"));
+    QCOMPARE(got.headers.value("referrer-policy"), QByteArray("no-referrer"));
     // The watch sees what the server reads, or the tests of what it must not
     // read would prove nothing.
     QVERIFY(watch.opened().contains(name));
@@ -259,9 +418,23 @@ void TestPreviewServer::linkInPlaceOfACopyIsNotFollowed()
 
 void TestPreviewServer::listensOnLoopbackOnly()
 {
-    const QList<QTcpServer *> servers = m_server->servers();
-    QCOMPARE(servers.size(), 1);
-    QCOMPARE(servers.first()->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    // The kernel's own table: one listening socket on the port, 127.0.0.1's.
+    QStringList listeners;
+    for (const QString &table :
+        { QStringLiteral("/proc/self/net/tcp"), QStringLiteral("/proc/self/net/tcp6") }) {
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields.at(3) == "0A"
+                && fields.at(1).endsWith(
+                    ':' + QByteArray::number(m_server->port(), 16).rightJustified(4, '0').toUpper()))
+                listeners << QString::fromLatin1(fields.at(1));
+        }
+    }
+    QCOMPARE(listeners,
+        QStringList {
+            QStringLiteral("0100007F:%1").arg(m_server->port(), 4, 16, QLatin1Char('0')).toUpper() });
 
     const auto connects = [this](const QHostAddress &address) {
         QTcpSocket socket;
@@ -295,6 +468,165 @@ void TestPreviewServer::everyServerHasItsOwnLongToken()
     QVERIFY2(token.size() >= 32 && QByteArray::fromHex(token.toLatin1()).toHex() == token.toLatin1(),
         qPrintable(token));
     QVERIFY(token != otherToken);
+}
+
+void TestPreviewServer::connectionsAreKeptOrClosedAsAsked_data()
+{
+    QTest::addColumn<QByteArray>("request"); // {page} and {host} filled in
+    QTest::addColumn<bool>("halfClose");
+    QTest::addColumn<QList<QByteArray>>("answers");
+    QTest::addColumn<bool>("closed");
+
+    const QByteArray get = "GET {page} HTTP/1.1\r\nHost: {host}\r\n\r\n";
+    using Lines = QList<QByteArray>;
+    QTest::newRow("two pipelined GETs, kept alive")
+        << get + get << false << Lines { "HTTP/1.1 200", "HTTP/1.1 200" } << false;
+    QTest::newRow("Connection: close")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n" + get) << false
+        << Lines { "HTTP/1.1 200" } << true;
+    QTest::newRow("HTTP/1.0, answered as such") << QByteArray("GET {page} HTTP/1.0\r\nHost: {host}\r\n\r\n")
+                                                << false << Lines { "HTTP/1.0 200" } << true;
+    QTest::newRow("half-closed after the request") << get << true << Lines { "HTTP/1.1 200" } << true;
+    QTest::newRow("a body of known length")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 5\r\n\r\nhello" + get) << false
+        << Lines { "HTTP/1.1 413" } << true;
+    QTest::newRow("a chunked body") << QByteArray(
+        "POST {page} HTTP/1.1\r\nHost: {host}\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+                                    << false << Lines { "HTTP/1.1 413" } << true;
+    QTest::newRow("an empty body is no body")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\n\r\n") << false
+        << Lines { "HTTP/1.1 200" } << false;
+    QTest::newRow("headers just within 16 KB")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nX-Fill: " + QByteArray(16000, 'a') + "\r\n\r\n")
+        << false << Lines { "HTTP/1.1 200" } << false;
+    QTest::newRow("headers beyond 16 KB")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nX-Fill: " + QByteArray(16500, 'a') + "\r\n\r\n")
+        << false << Lines { "HTTP/1.1 431" } << true;
+    QTest::newRow("headers far beyond 16 KB") << QByteArray(
+        "GET {page} HTTP/1.1\r\nHost: {host}\r\nX-Fill: " + QByteArray(200'000, 'a') + "\r\n\r\n")
+                                              << false << Lines { "HTTP/1.1 431" } << true;
+    QTest::newRow("a WebSocket upgrade, not taken")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+        << false << Lines { "HTTP/1.1 200" } << false;
+}
+
+void TestPreviewServer::connectionsAreKeptOrClosedAsAsked()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, halfClose);
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(bool, closed);
+    const quint16 port = m_server->port();
+    request
+        .replace("{page}",
+            m_server->address(QStringLiteral("tmphtm.htm"))
+                .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority))
+        .replace("{host}", "127.0.0.1:" + QByteArray::number(port));
+
+    StderrCapture stderrText;
+    RawClient client(port);
+    QVERIFY(client.isConnected());
+    QVERIFY(client.send(request));
+    if (halfClose)
+        client.halfClose();
+    QList<QMap<QByteArray, QByteArray>> headers;
+    const QByteArray received = client.receive(1000);
+    QCOMPARE(statusLines(received, &headers), answers);
+    QCOMPARE(client.closedByServer(), closed);
+    if (answers.first().endsWith("200")) {
+        QVERIFY(received.endsWith(pageBytes));
+        QCOMPARE(headers.first().value("referrer-policy"), QByteArray("no-referrer"));
+    }
+    // Nothing said on the program's stderr, whatever the client sent.
+    QCOMPARE(stderrText.text(), QByteArray());
+}
+
+void TestPreviewServer::idleConnectionsGiveWayToANewOne_data()
+{
+    QTest::addColumn<QByteArray>(
+        "kinds"); // one letter a connection, oldest first: S silent, P part of a request
+    QTest::addColumn<QList<int>>("closed");
+
+    QTest::newRow("silent ones") << QByteArray(40, 'S') << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
+    QTest::newRow("unfinished requests") << QByteArray(40, 'P') << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
+    QTest::newRow("silent ones before unfinished requests")
+        << QByteArray(16, 'P') + QByteArray(24, 'S') << QList<int> { 16, 17, 18, 19, 20, 21, 22, 23, 24 };
+}
+
+// Beyond the limit the connection that has waited longest without a whole
+// request gives way, those that sent nothing first; a real GET after them
+// is answered, and the server holds no more than its limit.
+void TestPreviewServer::idleConnectionsGiveWayToANewOne()
+{
+    QFETCH(QByteArray, kinds);
+    QFETCH(QList<int>, closed);
+    const quint16 port = m_server->port();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (const char kind : kinds) {
+        auto &client = clients.emplace_back(std::make_unique<RawClient>(port));
+        QVERIFY(client->isConnected());
+        if (kind == 'P')
+            QVERIFY(client->send("GET /" + QByteArray(40, 'x') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+        // One at a time, so that the server sees them in this order.
+        QTRY_VERIFY(serverConnections(port).contains(client->localPort()));
+    }
+    const Reply got = exchange(port,
+        get(m_server->address(QStringLiteral("off.gif"))
+                .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+            port));
+    QCOMPARE(got.status, 200);
+    QCOMPARE(got.body, gifBytes);
+
+    QList<int> gone;
+    for (int i = 0; i < int(clients.size()); ++i)
+        if (clients.at(i)->closedByServer(closed.contains(i) ? 2000 : 0))
+            gone << i;
+    QCOMPARE(gone, closed);
+    // The rest are still held, within the limit.
+    QTRY_COMPARE(serverConnections(port).size(), kinds.size() - closed.size());
+    QVERIFY(serverConnections(port).size() <= PreviewServer::maxConnections);
+}
+
+// A client that sends nothing, and one that sends its headers a byte at a
+// time, both lose their connection once the timeout has passed.
+void TestPreviewServer::silentAndTricklingClientsAreClosedAfterTheTimeout()
+{
+    RawClient silent(m_server->port());
+    RawClient trickling(m_server->port());
+    QVERIFY(silent.isConnected() && trickling.isConnected());
+    const QByteArray request = get(
+        m_server->address(QStringLiteral("off.gif")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+        m_server->port());
+    QElapsedTimer clock;
+    clock.start();
+    // Never the last byte, so the headers never end.
+    for (qsizetype sent = 0; !trickling.closedByServer(500); ++sent) {
+        QVERIFY2(
+            clock.elapsed() < (PreviewServer::timeoutSeconds + 4) * 1000, "still open after the timeout");
+        if (clock.elapsed() < (PreviewServer::timeoutSeconds - 1) * 1000)
+            QVERIFY2(!silent.closedByServer(), "the silent client closed before the timeout");
+        trickling.send(request.sliced(sent % (request.size() - 1), 1));
+    }
+    QVERIFY2(clock.elapsed() >= (PreviewServer::timeoutSeconds - 1) * 1000, "closed before the timeout");
+    QVERIFY(silent.closedByServer(2000));
+}
+
+void TestPreviewServer::largePictureIsStreamedWhole()
+{
+    QByteArray picture(24 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7 + i / 4093);
+    writeFile(m_folder + QStringLiteral("off.gif"), picture);
+    const quint16 port = m_server->port();
+    const QByteArray target
+        = m_server->address(QStringLiteral("off.gif")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    RawClient client(port);
+    QVERIFY(client.send(get(target, port)));
+    const QByteArray received = client.receive(2000);
+    QCOMPARE(statusLines(received), QList<QByteArray> { "HTTP/1.1 200" });
+    QVERIFY(received.endsWith(picture));
+    QCOMPARE(received.size() - received.indexOf("\r\n\r\n") - 4, picture.size());
 }
 
 QTEST_GUILESS_MAIN(TestPreviewServer)
