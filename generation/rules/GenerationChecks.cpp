@@ -30,23 +30,10 @@ constexpr const char16_t *takenInDocument[] = {
     u"buttonup",
     u"buttonclick",
 };
-// Globals that do not keep an image object put into them: the script's
-// functions, which it would replace, and the window's event handlers ending
-// in "up", "down" or "click", which keep only functions.
-constexpr const char16_t *takenInWindow[] = {
-    u"buttondown",
-    u"buttonup",
-    u"buttonclick",
-    u"onclick",
-    u"ondblclick",
-    u"onauxclick",
-    u"onkeydown",
-    u"onkeyup",
-    u"onmousedown",
-    u"onmouseup",
-    u"onpointerdown",
-    u"onpointerup",
-};
+// Globals that the image objects would replace: the script's functions.
+// (The window's event handlers, such as onmouseup for "onmouse", keep any
+// object put into them, so those names work.)
+constexpr const char16_t *takenInWindow[] = { u"buttondown", u"buttonup", u"buttonclick" };
 
 bool isTakenName(const QString &name)
 {

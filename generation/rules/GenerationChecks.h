@@ -18,7 +18,8 @@ inline constexpr QLatin1StringView nameTheImageFirstMessage { "Name the image fi
 // taken already: one of the rollover script's functions, which the image
 // element would hide from the page's event attributes, or a name the browser
 // resolves to something else where the script looks for the image or its
-// image objects (document.location, window.onmouseup for "onmouse").
+// image objects ("location", the document's address; "button", whose image
+// objects would replace the script's functions).
 QString generationRefusal(const RolloverSettings &settings);
 
 // When two of the chosen pictures come from different paths but have one

@@ -44,9 +44,7 @@ private Q_SLOTS:
         QTest::newRow("buttonclick") << u"buttonclick"_s << true << taken;
         QTest::newRow("objects would replace the functions") << u"button"_s << true << taken;
         QTest::newRow("the document's address") << u"location"_s << true << taken;
-        QTest::newRow("objects would be event handlers") << u"onmouse"_s << true << taken;
-        QTest::newRow("on-click object would be onclick") << u"on"_s << true << taken;
-        QTest::newRow("only a prefix of a handler's name") << u"onmou"_s << true << QString();
+        QTest::newRow("objects in event handlers, which keep any object") << u"onmouse"_s << true << QString();
     }
 
     void refusalSaysWhatIsMissing()
