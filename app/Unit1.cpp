@@ -239,7 +239,7 @@ void TForm1::Preview(const Hoverlux::RolloverSettings &settings)
     // after it, leaving this window blocked by a box out of sight.
     if (!preview.failures.isEmpty())
         Hoverlux::showMessage(this, Hoverlux::previewFailuresMessage(preview.failures));
-    Hoverlux::desktopOpen(Hoverlux::previewAddress(preview.pagePath, preview.files));
+    Hoverlux::desktopOpen(Hoverlux::previewAddress(preview.pagePath, preview.files), this);
 }
 
 void TForm1::Guardar1Click()
@@ -264,12 +264,12 @@ void TForm1::Vistaprevia1Click()
 
 void TForm1::Contenidos1Click()
 {
-    Hoverlux::desktopOpen(executableFolder() + QStringLiteral("help.html"));
+    Hoverlux::desktopOpen(executableFolder() + QStringLiteral("help.html"), this);
 }
 
 void TForm1::Soporteonline1Click()
 {
-    Hoverlux::desktopOpen(WebAddresses::support());
+    Hoverlux::desktopOpen(WebAddresses::support(), this);
 }
 
 void TForm1::Exit1Click()

@@ -79,7 +79,7 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
             return;
         page = writeExport(files, folder);
     }
-    desktopOpen(page);
+    desktopOpen(page, opener);
 }
 
 } // namespace Hoverlux
