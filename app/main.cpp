@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "GraphicalSession.h"
 #include "ProCtrls.h"
 #include "Unit1.h"
 #include "Windows.h"
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -42,7 +44,9 @@ int main(int argc, char *argv[])
     if (const int exitCode = readCommandLine(argc, argv); exitCode >= 0)
         return exitCode;
 
+    std::optional<GraphicalSessionGuard> sessionGuard(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    sessionGuard.reset();
     // The caption label's unit installs its cursors before any window exists.
     ProCtrls::installCursors();
 
