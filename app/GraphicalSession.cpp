@@ -24,9 +24,9 @@ void sayWhatIsMissing(QtMsgType type, const QMessageLogContext &context, const Q
     else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         why = " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     std::fprintf(stderr,
-                 "hoverlux: Hoverlux needs a graphical session, and none could be opened%s.\n"
-                 "Start it from a desktop session (X11 or Wayland).\n",
-                 why.constData());
+        "hoverlux: Hoverlux needs a graphical session, and none could be opened%s.\n"
+        "Start it from a desktop session (X11 or Wayland).\n",
+        why.constData());
     std::fflush(stderr);
     // Qt is half started: nothing else may run.
     ::_exit(1);

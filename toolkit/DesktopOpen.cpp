@@ -30,8 +30,9 @@ QUrl urlOf(const QString &name)
 
 void tellOpenFailure(QWidget *window, const QString &address, const QString &reason)
 {
-    const QString text = QStringLiteral("The page could not be opened: %1.\n\nOpen it in a web browser yourself:\n\n%2")
-                             .arg(reason, address);
+    const QString text
+        = QStringLiteral("The page could not be opened: %1.\n\nOpen it in a web browser yourself:\n\n%2")
+              .arg(reason, address);
     QMessageBox box(QMessageBox::Warning, Application::title(), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -49,23 +50,26 @@ void runXdgOpen(const QString &program, const QUrl &url, QWidget *owner)
     const QString address = url.toString();
     auto *process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
-    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setArguments({ url.toString(QUrl::FullyEncoded) });
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     const auto fail = [window, address](const QString &reason) { tellOpenFailure(window, address, reason); };
-    QObject::connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit)
-            fail(QStringLiteral("the desktop's opener (xdg-open) stopped unexpectedly"));
-        else if (code != 0)
-            fail(QStringLiteral("the desktop's opener (xdg-open) ended with status %1").arg(code));
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        fail(QStringLiteral("the desktop's opener (xdg-open) could not be started: %1").arg(process->errorString()));
-    });
+    QObject::connect(
+        process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (status != QProcess::NormalExit)
+                fail(QStringLiteral("the desktop's opener (xdg-open) stopped unexpectedly"));
+            else if (code != 0)
+                fail(QStringLiteral("the desktop's opener (xdg-open) ended with status %1").arg(code));
+        });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            fail(QStringLiteral("the desktop's opener (xdg-open) could not be started: %1")
+                     .arg(process->errorString()));
+        });
     process->start();
 }
 #endif
@@ -94,7 +98,8 @@ void desktopOpen(const QString &name, QWidget *owner)
     }
     const QUrl url = urlOf(name);
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !xdgOpen.isEmpty()) {
+    if (const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        !xdgOpen.isEmpty()) {
         runXdgOpen(xdgOpen, url, owner);
         return;
     }
@@ -102,7 +107,7 @@ void desktopOpen(const QString &name, QWidget *owner)
     // Without xdg-open Qt tries the desktop's other openers.
     if (!QDesktopServices::openUrl(url)) {
         tellOpenFailure(owner ? owner->window() : nullptr, browserAddress(name),
-                        QStringLiteral("the desktop has no program to open it (xdg-open is not installed)"));
+            QStringLiteral("the desktop has no program to open it (xdg-open is not installed)"));
     }
 }
 

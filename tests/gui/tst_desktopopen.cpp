@@ -4,8 +4,8 @@
 // is a script of the test's own that fails, or is not there at all.
 
 #include "DesktopOpen.h"
-#include "GuiTestBase.h"
 #include "FileLbl.h"
+#include "GuiTestBase.h"
 #include "ModalDriver.h"
 #include "PictureFiles.h"
 #include "TempFolder.h"
@@ -64,8 +64,8 @@ class DesktopOpenTest : public GuiTestBase
     {
         // The desktop's own "open", not the recorder.
         Hoverlux::setDesktopOpener({});
-        QVERIFY(writePicture(m_folder->filePath(u"off.png"_s), {48, 32}, Qt::red));
-        QVERIFY(writePicture(m_folder->filePath(u"over.png"_s), {48, 32}, Qt::green));
+        QVERIFY(writePicture(m_folder->filePath(u"off.png"_s), { 48, 32 }, Qt::red));
+        QVERIFY(writePicture(m_folder->filePath(u"over.png"_s), { 48, 32 }, Qt::green));
         Form1->ui->buttonup->setFileName(m_folder->filePath(u"off.png"_s));
         Form1->ui->buttondown->setFileName(m_folder->filePath(u"over.png"_s));
     }
@@ -78,7 +78,8 @@ class DesktopOpenTest : public GuiTestBase
 
     // Runs the command as the user does, the failure box answered by
     // failureStep; the address it opens, and the window it was started from.
-    std::pair<QString, QWidget *> run(Command command, ModalDriver &driver, const ModalDriver::Step &failureStep)
+    std::pair<QString, QWidget *> run(
+        Command command, ModalDriver &driver, const ModalDriver::Step &failureStep)
     {
         if (command == Command::Export)
             driver.then(ModalDriver::chooseFile(exportFolder()));
@@ -86,22 +87,22 @@ class DesktopOpenTest : public GuiTestBase
         switch (command) {
         case Command::Preview:
             QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
-            return {QUrl::fromLocalFile(Hoverlux::privateTempFolder() + u"tmphtm.htm"_s).toString(), Form1};
+            return { QUrl::fromLocalFile(Hoverlux::privateTempFolder() + u"tmphtm.htm"_s).toString(), Form1 };
         case Command::Export:
             Form1->Exportar1->trigger();
-            return {QUrl::fromLocalFile(exportFolder() + u"/rollover.html"_s).toString(), Form1};
+            return { QUrl::fromLocalFile(exportFolder() + u"/rollover.html"_s).toString(), Form1 };
         case Command::HelpIndex:
             Form1->Contenidos1->trigger();
-            return {QUrl::fromLocalFile(TForm1::executableFolder() + u"help.html"_s).toString(), Form1};
+            return { QUrl::fromLocalFile(TForm1::executableFolder() + u"help.html"_s).toString(), Form1 };
         case Command::OnlineSupport:
             Form1->Soporteonline1->trigger();
-            return {WebAddresses::support(), Form1};
+            return { WebAddresses::support(), Form1 };
         case Command::AboutLink:
             Form1->Acercade1->trigger();
             if (!QTest::qWaitForWindowExposed(Form3))
-                return {u"<the About window did not show>"_s, nullptr};
+                return { u"<the About window did not show>"_s, nullptr };
             QTest::mouseClick(Form3->ui->ProUrlLabel1, Qt::LeftButton, {}, QPoint(3, 3));
-            return {WebAddresses::product(), Form3};
+            return { WebAddresses::product(), Form3 };
         }
         return {};
     }
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QTest::addColumn<Command>("command");
         QTest::addColumn<bool>("openerInstalled");
 
-        for (const bool installed : {true, false}) {
+        for (const bool installed : { true, false }) {
             const char *opener = installed ? "opener fails" : "no opener";
             QTest::addRow("Preview, %s", opener) << Command::Preview << installed;
             QTest::addRow("Export, %s", opener) << Command::Export << installed;
@@ -130,7 +131,8 @@ private Q_SLOTS:
         if (openerInstalled) {
             QFile opener(openerFolder() + u"/xdg-open"_s);
             QVERIFY(opener.open(QIODevice::WriteOnly));
-            opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(handedOver()) + "'\nexit 4\n");
+            opener.write(
+                "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(handedOver()) + "'\nexit 4\n");
             opener.close();
             QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         }
@@ -157,8 +159,9 @@ private Q_SLOTS:
 
         QVERIFY2(shown.text.startsWith(u"The page could not be opened: "_s), qPrintable(shown.text));
         QVERIFY2(shown.text.endsWith(u"\n\n"_s + address), qPrintable(shown.text));
-        QVERIFY2(shown.text.contains(openerInstalled ? u"ended with status 4"_s : u"xdg-open is not installed"_s),
-                 qPrintable(shown.text));
+        QVERIFY2(
+            shown.text.contains(openerInstalled ? u"ended with status 4"_s : u"xdg-open is not installed"_s),
+            qPrintable(shown.text));
         QCOMPARE(shown.owner, window);
         QVERIFY(shown.selectable);
         if (openerInstalled) {
