@@ -24,6 +24,7 @@
 #include "WebAddresses.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMenuBar>
 
 TForm1 *Form1 = nullptr;
@@ -239,7 +240,15 @@ void TForm1::Preview(const Hoverlux::RolloverSettings &settings)
     // after it, leaving this window blocked by a box out of sight.
     if (!preview.failures.isEmpty())
         Hoverlux::showMessage(this, Hoverlux::previewFailuresMessage(preview.failures));
-    Hoverlux::desktopOpen(Hoverlux::previewAddress(preview.pagePath, preview.files), this);
+    openPage(Hoverlux::ServedPage::Preview, preview.pagePath, preview.files);
+}
+
+void TForm1::openPage(Hoverlux::ServedPage kind, const QString &pagePath, const QStringList &fileNames)
+{
+    const Hoverlux::PageAddress page = Hoverlux::browserPageAddress(kind, pagePath, fileNames);
+    if (!page.problem.isEmpty())
+        Hoverlux::showMessage(this, page.problem);
+    Hoverlux::desktopOpen(page.address, this);
 }
 
 void TForm1::Guardar1Click()
@@ -264,7 +273,11 @@ void TForm1::Vistaprevia1Click()
 
 void TForm1::Contenidos1Click()
 {
-    Hoverlux::desktopOpen(executableFolder() + QStringLiteral("help.html"), this);
+    // Served from where it really lies: the server opens no links.
+    QString help = executableFolder() + QStringLiteral("help.html");
+    if (const QString real = QFileInfo(help).canonicalFilePath(); !real.isEmpty())
+        help = real;
+    openPage(Hoverlux::ServedPage::Help, help, { QFileInfo(help).fileName() });
 }
 
 void TForm1::Soporteonline1Click()
