@@ -83,6 +83,7 @@ PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
     }
     // Opened here rather than by the reader, which calls every failure to
     // open "File not found": the system's own reason is the one to give.
+    // Non-blocking, so that a named pipe called like a picture does not hold the tooltip.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         facts.problem = errno == ENOENT ? QStringLiteral("File not found") : systemErrorText(errno);
@@ -90,9 +91,7 @@ PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
     }
     QFile file;
     file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         facts.problem = QStringLiteral("Not a file");
         return facts;
@@ -103,13 +102,13 @@ PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
     reader.setDecideFormatFromContent(true);
     // The size is read from the header before the whole picture is.
     facts.size = reader.size();
-    if (facts.size.isValid() && exceedsReadLimit(facts.size)) {
-        facts.tooLarge = true;
-        return facts;
-    }
     const QImage image = reader.read();
     if (image.isNull()) {
-        facts.problem = reader.errorString();
+        // The reader refuses pixels beyond its limit; the size is known still.
+        if (facts.size.isValid() && exceedsReadLimit(facts.size))
+            facts.tooLarge = true;
+        else
+            facts.problem = reader.errorString();
         return facts;
     }
     facts.readable = true;

@@ -24,7 +24,6 @@
 #include "WebAddresses.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMenuBar>
 
 TForm1 *Form1 = nullptr;
@@ -273,11 +272,8 @@ void TForm1::Vistaprevia1Click()
 
 void TForm1::Contenidos1Click()
 {
-    // Served from where it really lies: the server opens no links.
-    QString help = executableFolder() + QStringLiteral("help.html");
-    if (const QString real = QFileInfo(help).canonicalFilePath(); !real.isEmpty())
-        help = real;
-    openPage(Hoverlux::ServedPage::Help, help, { QFileInfo(help).fileName() });
+    openPage(Hoverlux::ServedPage::Help, executableFolder() + QStringLiteral("help.html"),
+             {QStringLiteral("help.html")});
 }
 
 void TForm1::Soporteonline1Click()

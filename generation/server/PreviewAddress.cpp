@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QLibrary>
 
 #include <algorithm>
@@ -117,8 +119,15 @@ PageAddress browserPageAddress(ServedPage kind, const QString &pagePath, const Q
                 "same; the browser may not show it.")
                 .arg(sandboxName(sandbox), serverProblem()) };
     }
-    server->setPreview(folder, fileNames);
-    return { server->address(pagePath.sliced(slash + 1)).toString(QUrl::FullyEncoded), {} };
+    // Served from where the page really lies (the installed help is a link),
+    // as the server opens no links.
+    const QFileInfo real(QFileInfo(pagePath).canonicalFilePath());
+    const QString pageName = pagePath.sliced(slash + 1);
+    QStringList names = fileNames;
+    if (real.exists() && real.fileName() != pageName)
+        names.replaceInStrings(QRegularExpression(u'^' + QRegularExpression::escape(pageName) + u'$'), real.fileName());
+    server->setPreview(real.exists() ? real.absolutePath() + QLatin1Char('/') : folder, names);
+    return { server->address(real.exists() ? real.fileName() : pageName).toString(QUrl::FullyEncoded), {} };
 }
 
 QString previewAddress(const QString &pagePath, const QStringList &fileNames)

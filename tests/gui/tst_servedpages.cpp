@@ -103,14 +103,14 @@ class ServedPagesTest : public GuiTestBase
     }
 
     // Runs Preview or Help index; the page's own path.
-    static QString open(const QString &page)
+    QString open(const QString &page) const
     {
         if (page == u"preview") {
             QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
             return Hoverlux::privateTempFolder() + u"tmphtm.htm"_s;
         }
         Form1->Contenidos1->trigger();
-        return QStringLiteral(HOVERLUX_SOURCE_DIR "/help.html");
+        return m_helpLink;
     }
 
 private Q_SLOTS:
@@ -132,7 +132,7 @@ private Q_SLOTS:
                      u"The default web browser is a Snap, which cannot read this page as a file, and "
                      u"the program's page server could not start: its module could not be loaded ("_s),
             qPrintable(shown));
-        QCOMPARE(m_program->opened, QStringList { QDir::cleanPath(path) });
+        QCOMPARE(m_program->opened, QStringList { path });
     }
 
     void sandboxedBrowserIsGivenTheServedPage_data() { addPageRows(); }
