@@ -2,6 +2,7 @@
 // files: Help index and Export go through the loopback server as Preview
 // does, and a server that cannot start is told in a box.
 
+#include "DefaultBrowserFixture.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "LoopbackExchange.h"
@@ -23,10 +24,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QByteArray snapEntry = "X-SnapInstanceName=firefox\nExec=/snap/bin/firefox %u";
-const QByteArray flatpakEntry
-    = "X-Flatpak=org.mozilla.firefox\nExec=/usr/bin/flatpak run org.mozilla.firefox @@u %u @@";
 
 // The body the server gives for an address it handed out; empty when it is
 // no served address.
@@ -52,19 +49,7 @@ class ServedPagesTest : public GuiTestBase
 
     QString home() const { return m_root->filePath(u"home"_s); }
 
-    void setDefaultBrowser(const QByteArray &entryLines)
-    {
-        const QString xdg = m_root->filePath(u"xdg"_s);
-        QVERIFY(QDir().mkpath(xdg + u"/config"_s) && QDir().mkpath(xdg + u"/data/applications"_s));
-        writeFile(xdg + u"/config/mimeapps.list"_s,
-            "[Default Applications]\nx-scheme-handler/http=browser.desktop\n");
-        writeFile(xdg + u"/data/applications/browser.desktop"_s,
-            "[Desktop Entry]\nType=Application\nName=Browser\n" + entryLines + "\n");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg + u"/config"_s));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(xdg + u"/none"_s));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg + u"/data"_s));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(xdg + u"/none"_s));
-    }
+    void setDefaultBrowser(const QByteArray &entryLines) { ::setDefaultBrowser(m_root->path(), entryLines); }
 
     void prepareFixtures() override
     {
@@ -73,7 +58,7 @@ class ServedPagesTest : public GuiTestBase
         QVERIFY(QDir().mkpath(home()));
         m_home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home()));
-        setDefaultBrowser(snapEntry);
+        setDefaultBrowser(snapBrowserEntry);
         // The help beside the executable is a link, as installed.
         m_helpLink = TForm1::executableFolder() + u"help.html"_s;
         QFile::remove(m_helpLink);
@@ -165,13 +150,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder"); // under the home folder, or "outside"
         QTest::addColumn<bool>("served");
 
-        QTest::newRow("Snap, a folder in home") << snapEntry << u"site"_s << false;
-        QTest::newRow("Snap, a hidden folder in home") << snapEntry << u".cache/site"_s << true;
-        QTest::newRow("Snap, inside a hidden folder") << snapEntry << u".config/web/site"_s << true;
-        QTest::newRow("Snap, outside home") << snapEntry << u"outside"_s << true;
-        QTest::newRow("Flatpak, a folder in home") << flatpakEntry << u"site"_s << true;
-        QTest::newRow("ordinary browser, outside home")
-            << QByteArray("Exec=/usr/bin/chromium %U") << u"outside"_s << false;
+        QTest::newRow("Snap, a folder in home") << snapBrowserEntry << u"site"_s << false;
+        QTest::newRow("Snap, a hidden folder in home") << snapBrowserEntry << u".cache/site"_s << true;
+        QTest::newRow("Snap, inside a hidden folder") << snapBrowserEntry << u".config/web/site"_s << true;
+        QTest::newRow("Snap, outside home") << snapBrowserEntry << u"outside"_s << true;
+        QTest::newRow("Flatpak, a folder in home") << flatpakBrowserEntry << u"site"_s << true;
+        QTest::newRow("ordinary browser, outside home") << ordinaryBrowserEntry << u"outside"_s << false;
     }
 
     void exportIsServedWhenItsFolderIsOutOfReach()
