@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace Hoverlux {
 
 std::optional<QList<PicturePlacement>> picturePlacements(int row, const QList<QUrl> &urls)
@@ -32,6 +34,23 @@ PictureDrops::PictureDrops(QWidget *window, Place place)
 {
     window->setAcceptDrops(true);
     window->installEventFilter(this);
+    // The edits take drops of their own; files dropped on them are pictures
+    // all the same, and only text is theirs.
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->acceptDrops()) {
+            m_edits.append(child);
+            child->installEventFilter(this);
+        }
+    }
+}
+
+bool PictureDrops::holdsOnlyLocalFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return !urls.isEmpty()
+        && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
 }
 
 void PictureDrops::watchRow(int row, const QList<QWidget *> &targets)
@@ -65,6 +84,8 @@ bool PictureDrops::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove:
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
+        if (m_edits.contains(watched) && !holdsOnlyLocalFiles(drop->mimeData()))
+            return QObject::eventFilter(watched, event);
         // Each drag reads its files afresh: they may have changed since the last.
         if (event->type() == QEvent::DragEnter)
             m_lastRow = -2;
@@ -84,7 +105,7 @@ bool PictureDrops::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::DragLeave:
-        return true;
+        return !m_edits.contains(watched);
     default:
         return QObject::eventFilter(watched, event);
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QMimeData;
 class QWidget;
 
 namespace Hoverlux {
@@ -33,7 +34,8 @@ inline constexpr int pictureRows = 3;
 std::optional<QList<PicturePlacement>> picturePlacements(int row, const QList<QUrl> &urls);
 
 // Takes picture files dropped on the main window: on a picture's row (its
-// label or its "Open" button) or anywhere else on the window. A drop that
+// label or its "Open" button) or anywhere else on the window, its edits
+// included (text dropped on an edit stays the edit's). A drop that
 // picturePlacements refuses is ignored, so the desktop shows that it cannot
 // be dropped, and changes nothing.
 class PictureDrops : public QObject
@@ -54,10 +56,13 @@ protected:
 
 private:
     std::optional<QList<PicturePlacement>> placementsFor(QObject *target, const QList<QUrl> &urls);
+    static bool holdsOnlyLocalFiles(const QMimeData *data);
 
     QWidget *m_window = nullptr;
     Place m_place;
     QList<std::pair<const QObject *, int>> m_rows;
+    // The window's widgets that take drops of their own, such as its edits.
+    QList<const QObject *> m_edits;
     // The answer for the drag under way, so that it does not read its files
     // again at every step over the window.
     int m_lastRow = -2;

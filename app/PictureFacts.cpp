@@ -1,11 +1,18 @@
 #include "PictureFacts.h"
 
+#include "SafeFile.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Hoverlux {
 
@@ -29,7 +36,16 @@ QString fileSizeText(qint64 bytes)
     const QString exact = bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(locale.toString(bytes));
     if (bytes < 1024)
         return exact;
-    return QStringLiteral("%1 (%2)").arg(locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat), exact);
+    return QStringLiteral("%1 (%2)").arg(
+        locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat), exact);
+}
+
+// Whether the reader would refuse to hold the picture's pixels (four bytes
+// each, the most these formats take) within its allocation limit.
+bool exceedsReadLimit(QSize size)
+{
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return limitBytes > 0 && qint64(size.width()) * size.height() * 4 > limitBytes;
 }
 
 QString pixelSizeText(QSize size)
@@ -51,7 +67,7 @@ bool isUsablePicture(const QString &path)
 
 QSize pictureSize(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!isPictureChosen(path) || !QFileInfo(path).isFile())
         return {};
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -61,24 +77,38 @@ QSize pictureSize(const QString &path)
 PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
 {
     PictureFacts facts;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        facts.problem = path == u"None" ? QStringLiteral("No picture chosen") : QStringLiteral("File not found");
+    if (!isPictureChosen(path)) {
+        facts.problem = QStringLiteral("No picture chosen");
         return facts;
     }
-    if (!info.isFile()) {
+    // Opened here rather than by the reader, which calls every failure to
+    // open "File not found": the system's own reason is the one to give.
+    // Non-blocking, so that a named pipe called like a picture does not hold the tooltip.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        facts.problem = errno == ENOENT ? QStringLiteral("File not found") : systemErrorText(errno);
+        return facts;
+    }
+    QFile file;
+    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         facts.problem = QStringLiteral("Not a file");
         return facts;
     }
-    facts.fileSize = info.size();
+    facts.fileSize = status.st_size;
 
-    QImageReader reader(path);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     // The size is read from the header before the whole picture is.
     facts.size = reader.size();
     const QImage image = reader.read();
     if (image.isNull()) {
-        facts.problem = reader.errorString();
+        // The reader refuses pixels beyond its limit; the size is known still.
+        if (facts.size.isValid() && exceedsReadLimit(facts.size))
+            facts.tooLarge = true;
+        else
+            facts.problem = reader.errorString();
         return facts;
     }
     facts.readable = true;
@@ -136,7 +166,12 @@ QString pictureToolTip(const QString &path, const PictureFacts &facts, const QSt
                     .arg(QString::fromLatin1(png.toBase64()))
                     .arg(facts.thumbnailSize.width())
                     .arg(facts.thumbnailSize.height());
-        html += QStringLiteral("<p>%1 pixels, %2</p>").arg(pixelSizeText(facts.size), fileSizeText(facts.fileSize));
+        html += QStringLiteral("<p>%1 pixels, %2</p>")
+                    .arg(pixelSizeText(facts.size), fileSizeText(facts.fileSize));
+    } else if (facts.tooLarge) {
+        html += QStringLiteral("<p>%1 pixels, %2</p>")
+                    .arg(pixelSizeText(facts.size), fileSizeText(facts.fileSize));
+        html += QStringLiteral("<p>This picture is too large to show here.</p>");
     } else {
         html += QStringLiteral("<p>This picture cannot be read: %1</p>").arg(facts.problem.toHtmlEscaped());
     }

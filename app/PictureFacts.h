@@ -21,8 +21,10 @@ bool isUsablePicture(const QString &path);
 struct PictureFacts
 {
     bool readable = false;
-    QString problem; // why it cannot be read, when it cannot
-    QSize size;      // in pixels
+    // Its size is known, but its pixels are more than a picture may take here.
+    bool tooLarge = false;
+    QString problem; // why it cannot be read, when it cannot and is not too large
+    QSize size; // in pixels
     qint64 fileSize = 0;
     // The picture as the tooltip shows it: thumbnailSize, no larger than
     // thumbnailSide on its long side, drawn from the thumbnail's pixels (more
@@ -54,8 +56,9 @@ QList<ShownPicture> shownPictures(const RolloverSettings &settings);
 QString sizeMismatchNote(const QList<ShownPicture> &pictures);
 
 // The rich text of a picture label's tooltip: the whole path, the thumbnail
-// (embedded as a data: address), the size in pixels and the file size; or
-// that it cannot be read, and why; then the note, when there is one.
+// (embedded as a data: address), the size in pixels and the file size; for a
+// picture too large, its sizes and that it is too large to show; or that it
+// cannot be read, and why; then the note, when there is one.
 QString pictureToolTip(const QString &path, const PictureFacts &facts, const QString &note);
 
 } // namespace Hoverlux

@@ -344,7 +344,15 @@ void TForm1::Preview(const Hoverlux::RolloverSettings &settings)
     // after it, leaving this window blocked by a box out of sight.
     if (!preview.failures.isEmpty())
         Hoverlux::showMessage(this, Hoverlux::previewFailuresMessage(preview.failures));
-    Hoverlux::desktopOpen(Hoverlux::previewAddress(preview.pagePath, preview.files));
+    openPage(Hoverlux::ServedPage::Preview, preview.pagePath, preview.files);
+}
+
+void TForm1::openPage(Hoverlux::ServedPage kind, const QString &pagePath, const QStringList &fileNames)
+{
+    const Hoverlux::PageAddress page = Hoverlux::browserPageAddress(kind, pagePath, fileNames);
+    if (!page.problem.isEmpty())
+        Hoverlux::showMessage(this, page.problem);
+    Hoverlux::desktopOpen(page.address, this);
 }
 
 void TForm1::Guardar1Click()
@@ -369,12 +377,13 @@ void TForm1::Vistaprevia1Click()
 
 void TForm1::Contenidos1Click()
 {
-    Hoverlux::desktopOpen(executableFolder() + QStringLiteral("help.html"));
+    openPage(Hoverlux::ServedPage::Help, executableFolder() + QStringLiteral("help.html"),
+             {QStringLiteral("help.html")});
 }
 
 void TForm1::Soporteonline1Click()
 {
-    Hoverlux::desktopOpen(WebAddresses::support());
+    Hoverlux::desktopOpen(WebAddresses::support(), this);
 }
 
 void TForm1::Exit1Click()

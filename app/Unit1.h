@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "PreviewAddress.h"
 #include "SettingsSource.h"
 #include "TForm.h"
 
@@ -100,6 +101,8 @@ private:
     void nameControls();
     void watchPictureRows();
     void placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements);
+    // Opens the page, through a loopback server for a sandboxed browser.
+    void openPage(Hoverlux::ServedPage kind, const QString &pagePath, const QStringList &fileNames);
 };
 
 extern TForm1 *Form1;

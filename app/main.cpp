@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "ExportWriter.h"
 #include "FileSrc.h"
+#include "GraphicalSession.h"
 #include "ProjectCommands.h"
 #include "Unit1.h"
 #include "Windows.h"
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -60,7 +62,9 @@ int main(int argc, char *argv[])
         setrlimit(RLIMIT_NOFILE, &files);
     }
 
+    std::optional<GraphicalSessionGuard> sessionGuard(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    sessionGuard.reset();
 
     Hoverlux::Application::initialize();
     Hoverlux::Application::quitOnTerminationSignals();

@@ -119,11 +119,11 @@ QRect rotatedCaptionRect(QSize text, int angle, QSize client, TCustomLabel::TAli
     return r;
 }
 
-void ShellOpen(const QString &name)
+void ShellOpen(const QString &name, QWidget *owner)
 {
     if (name.isEmpty())
         return;
-    Hoverlux::desktopOpen(name);
+    Hoverlux::desktopOpen(name, owner);
 }
 
 namespace {

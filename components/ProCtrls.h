@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 namespace ProCtrls {
 Q_NAMESPACE
@@ -83,8 +84,9 @@ struct ShadowPreset
 ShadowPreset shadowPreset(TShadowStyle style);
 
 // Hands a name (file, document or web address) to the desktop's "open".
-// An empty name does nothing; the outcome is not reported.
-void ShellOpen(const QString &name);
+// An empty name does nothing; a failure to open is told in a box owned by
+// owner's window (see Hoverlux::desktopOpen).
+void ShellOpen(const QString &name, QWidget *owner = nullptr);
 
 // Installs the five hand cursors under the screen cursor numbers 15000 to
 // 15004. Runs before the first window is created.

@@ -119,7 +119,7 @@ void TProUrlLabel::MouseUp(Qt::MouseButton button, QPoint position)
     } else if (m_pressed) {
         m_visited = true;
         setFontColor(m_canHover ? m_hoveredColor : m_visitedColor);
-        ProCtrls::ShellOpen(m_url.isEmpty() ? Caption() : m_url);
+        ProCtrls::ShellOpen(m_url.isEmpty() ? Caption() : m_url, this);
     }
     m_pressed = false;
 }
@@ -156,7 +156,7 @@ void TProUrlImage::setPictureFile(const QString &path)
 void TProUrlImage::Click()
 {
     Q_EMIT OnClick();
-    ProCtrls::ShellOpen(m_url);
+    ProCtrls::ShellOpen(m_url, this);
 }
 
 void TProUrlImage::paintEvent(QPaintEvent *)

@@ -6,10 +6,12 @@
 #include "Dialogs.h"
 #include "ExportWriter.h"
 #include "GenerationChecks.h"
+#include "PreviewAddress.h"
 #include "ScriptWriter.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace Hoverlux {
@@ -97,7 +99,13 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
         if (!found.isEmpty())
             tellRecovered(opener, found);
     }
-    desktopOpen(page);
+    QStringList fileNames { QFileInfo(page).fileName() };
+    for (const ExportFile &file : files)
+        fileNames << file.name;
+    const PageAddress address = browserPageAddress(ServedPage::Export, page, fileNames);
+    if (!address.problem.isEmpty())
+        showMessage(opener, address.problem);
+    desktopOpen(address.address, opener);
 }
 
 } // namespace Hoverlux

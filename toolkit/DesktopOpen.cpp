@@ -1,8 +1,17 @@
 #include "DesktopOpen.h"
 
+#include "Application.h"
+#include "Dialogs.h"
+
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
 
 namespace Hoverlux {
 
@@ -13,6 +22,57 @@ DesktopOpener &installedOpener()
     static DesktopOpener opener;
     return opener;
 }
+
+QUrl urlOf(const QString &name)
+{
+    return isWebAddress(name) ? QUrl(name) : QUrl::fromLocalFile(name);
+}
+
+void tellOpenFailure(QWidget *window, const QString &address, const QString &reason)
+{
+    const QString text
+        = QStringLiteral("The page could not be opened: %1.\n\nOpen it in a web browser yourself:\n\n%2")
+              .arg(reason, address);
+    QMessageBox box(QMessageBox::Warning, Application::title(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.setObjectName(QStringLiteral("openFailure"));
+    fitTitle(box);
+    runOwnedBy(box, window);
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// Qt starts xdg-open detached and calls that success; run here, its exit
+// status says whether the desktop found a program for the page.
+void runXdgOpen(const QString &program, const QUrl &url, QWidget *owner)
+{
+    const QPointer<QWidget> window = owner ? owner->window() : nullptr;
+    const QString address = url.toString();
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments({ url.toString(QUrl::FullyEncoded) });
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    const auto fail = [window, address](const QString &reason) { tellOpenFailure(window, address, reason); };
+    QObject::connect(
+        process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (status != QProcess::NormalExit)
+                fail(QStringLiteral("the desktop's opener (xdg-open) stopped unexpectedly"));
+            else if (code != 0)
+                fail(QStringLiteral("the desktop's opener (xdg-open) ended with status %1").arg(code));
+        });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            fail(QStringLiteral("the desktop's opener (xdg-open) could not be started: %1")
+                     .arg(process->errorString()));
+        });
+    process->start();
+}
+#endif
 
 } // namespace
 
@@ -25,14 +85,30 @@ bool isWebAddress(const QString &name)
     return scheme.match(name).hasMatch();
 }
 
-void desktopOpen(const QString &name)
+QString browserAddress(const QString &name)
+{
+    return urlOf(name).toString();
+}
+
+void desktopOpen(const QString &name, QWidget *owner)
 {
     if (const DesktopOpener &opener = installedOpener()) {
         opener(name);
         return;
     }
-    const QUrl url = isWebAddress(name) ? QUrl(name) : QUrl::fromLocalFile(name);
-    QDesktopServices::openUrl(url);
+    const QUrl url = urlOf(name);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        !xdgOpen.isEmpty()) {
+        runXdgOpen(xdgOpen, url, owner);
+        return;
+    }
+#endif
+    // Without xdg-open Qt tries the desktop's other openers.
+    if (!QDesktopServices::openUrl(url)) {
+        tellOpenFailure(owner ? owner->window() : nullptr, browserAddress(name),
+            QStringLiteral("the desktop has no program to open it (xdg-open is not installed)"));
+    }
 }
 
 void setDesktopOpener(DesktopOpener opener)

@@ -17,12 +17,60 @@ struct Picture
     QString path;
 };
 
+// What the rollover script reaches through the page: the image element as
+// document[NAME], and the image objects NAMEup, NAMEdown and NAMEclick as
+// globals of the window. These names are already taken there by the script
+// or by the browser, whatever the page holds.
+// The document's own properties, which no image element's name overrides.
+constexpr const char16_t *takenInDocument[] = {
+    u"location",
+    // The script's functions: an image of that name hides them from the
+    // event attributes, which look names up through the document first.
+    u"buttondown",
+    u"buttonup",
+    u"buttonclick",
+};
+// Globals that the image objects would replace: the script's functions.
+// (The window's event handlers, such as onmouseup for "onmouse", keep any
+// object put into them, so those names work.)
+constexpr const char16_t *takenInWindow[] = { u"buttondown", u"buttonup", u"buttonclick" };
+
+bool isTakenName(const QString &name)
+{
+    for (const char16_t *taken : takenInDocument) {
+        if (name == QStringView(taken))
+            return true;
+    }
+    for (const char16_t *taken : takenInWindow) {
+        for (const auto suffix : { u"up", u"down", u"click" }) {
+            if (QStringView(taken) == name + QString::fromUtf16(suffix))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString generationRefusal(const RolloverSettings &settings)
 {
     if (generationRefused(settings))
         return QString(chooseImagesFirstMessage);
+    // A picture switched on but never chosen would be read as a file "None".
+    const struct
+    {
+        bool switchedOn;
+        const QString &path;
+        const char16_t *role;
+    } pictures[] = {
+        { true, settings.upPath, u"primary" },
+        { settings.secondImage, settings.downPath, u"secondary" },
+        { settings.onClickImage, settings.clickPath, u"on-click" },
+    };
+    for (const auto &picture : pictures) {
+        if (picture.switchedOn && !isPictureChosen(picture.path))
+            return u"Choose the %1 picture first"_s.arg(QStringView(picture.role));
+    }
     const QString &name = settings.imageName;
     if (name.isEmpty())
         return QString(nameTheImageFirstMessage);
@@ -30,10 +78,9 @@ QString generationRefusal(const RolloverSettings &settings)
         return u"The image name \"%1\" cannot name a script variable: use letters, digits, _ and $, "
                u"and begin with a letter, _ or $"_s.arg(name);
     }
-    for (const auto function : { u"buttondown", u"buttonup", u"buttonclick" }) {
-        if (name == QStringView(function))
-            return u"The image name \"%1\" is the name of a rollover script function: choose another name"_s
-                .arg(name);
+    if (isTakenName(name)) {
+        return u"The image name \"%1\" is taken in the page, by the rollover script or by the browser: "
+               u"choose another name"_s.arg(name);
     }
     return {};
 }
@@ -45,8 +92,7 @@ QString sharedFileNameQuestion(const RolloverSettings &settings)
         { u"Secondary picture"_s, settings.downPath },
         { u"On-click picture"_s, settings.clickPath },
     };
-    const auto chosen
-        = [](const Picture &picture) { return !picture.path.isEmpty() && picture.path != u"None"_s; };
+    const auto chosen = [](const Picture &picture) { return isPictureChosen(picture.path); };
     const auto samePath
         = [](const QString &a, const QString &b) { return QDir::cleanPath(a) == QDir::cleanPath(b); };
 

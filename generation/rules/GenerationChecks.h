@@ -10,12 +10,16 @@ namespace Hoverlux {
 // Shown in a plain message box by the callers when the image has no name.
 inline constexpr QLatin1StringView nameTheImageFirstMessage { "Name the image first" };
 
-// Why Preview, Get code and Save must not run with these settings, as the
-// plain message box says it, or the empty string when they may: no picture
-// switched on ("Choose images first"), no image name ("Name the image first"),
-// a name that cannot name a script variable, or the name of one of the
-// rollover script's functions, which the image element would hide from the
-// page's event attributes.
+// Why Preview, Get code, Save and Export must not run with these settings, as
+// the plain message box says it, or the empty string when they may: no
+// picture switched on ("Choose images first"), a picture switched on but never
+// chosen ("Choose the on-click picture first"), no image name ("Name the image
+// first"), a name that cannot name a script variable, or a name the page has
+// taken already: one of the rollover script's functions, which the image
+// element would hide from the page's event attributes, or a name the browser
+// resolves to something else where the script looks for the image or its
+// image objects ("location", the document's address; "button", whose image
+// objects would replace the script's functions).
 QString generationRefusal(const RolloverSettings &settings);
 
 // When two of the chosen pictures come from different paths but have one

@@ -12,9 +12,6 @@ namespace Hoverlux {
 
 namespace {
 
-// The path of a picture never chosen.
-constexpr QLatin1StringView noPicture{"None"};
-
 QString reasonFor(const FileError &error, const QString &source)
 {
     return error.path() == source ? error.reason() : error.message();
@@ -76,7 +73,7 @@ PreviewResult writePreview(const RolloverSettings &settings, const QString &bord
     };
     QStringList copied; // one path chosen twice is copied once
     for (const auto &[what, path] : pictures) {
-        if (path.isEmpty() || path == noPicture || copied.contains(path))
+        if (!isPictureChosen(path) || copied.contains(path))
             continue;
         const QString name = pictureFileName(path);
         if (name == previewPageFileName || name == previewScriptFileName) {

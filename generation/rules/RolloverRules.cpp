@@ -84,6 +84,11 @@ QString codeImageStart(const RolloverSettings &settings, const AppearanceSetting
 
 } // namespace
 
+bool isPictureChosen(const QString &path)
+{
+    return !path.isEmpty() && path != noPictureChosen;
+}
+
 bool generationRefused(const RolloverSettings &settings)
 {
     return !settings.secondImage && !settings.onClickImage;

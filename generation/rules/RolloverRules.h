@@ -52,6 +52,12 @@ inline constexpr QLatin1StringView previewScriptFileName{"rlskt.js"};
 // The script name that the code window's head line includes.
 inline constexpr QLatin1StringView codeScriptFileName{"yourscript.js"};
 
+// What a picture's file path label holds until a picture is chosen.
+inline constexpr QLatin1StringView noPictureChosen{"None"};
+
+// True when path names a picture the user chose: neither empty nor "None".
+bool isPictureChosen(const QString &path);
+
 // True when neither the secondary nor the on-click picture is switched on.
 bool generationRefused(const RolloverSettings &settings);
 

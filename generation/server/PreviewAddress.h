@@ -17,8 +17,32 @@ class PreviewServing;
 // itself is opened.
 QString previewAddress(const QString &pagePath, const QStringList &fileNames);
 
-// The program's server, loaded and started on first use; null when its
-// module cannot be loaded or it cannot listen.
+// The pages the desktop's default browser may be handed: each kind is served,
+// when it must be, by a loopback server of its own, so that opening one does
+// not end the serving of another.
+enum class ServedPage { Preview, Help, Export };
+
+struct PageAddress
+{
+    QString address; // what to hand the desktop's "open"
+    // When a sandboxed browser needs the page served and the server cannot
+    // start: the message that tells the user so. The address is then the page.
+    QString problem;
+};
+
+// What to open for the page at pagePath, which fileNames (the page's own name
+// among them) in the page's folder make: the page itself; or, when the
+// default web browser is a Snap or a Flatpak that cannot read that folder,
+// the page's address on the kind's loopback server, which from now on serves
+// those files and no others. A preview and the help (which lies under
+// /usr/lib) are always served to such a browser; an exported page only when
+// its folder is out of the browser's reach: any folder for a Flatpak, which
+// is handed the page alone, and for a Snap a folder outside the home folder
+// or a hidden one.
+PageAddress browserPageAddress(ServedPage kind, const QString &pagePath, const QStringList &fileNames);
+
+// The program's preview server, loaded and started on first use; null when
+// its module cannot be loaded or it cannot listen.
 PreviewServing *programPreviewServer();
 
 // The folder the server's module is loaded from; empty (the default) is the

@@ -8,6 +8,10 @@
 //                                       dialog's Save, then presses Get code
 //   browser_fixture export CASE.json    runs File > Export… into the case's
 //                                       folder "exportTo"
+//   browser_fixture names CASE.json     for every name in the case's "names",
+//                                       puts it into the image name and gives
+//                                       what Preview would say of it and the
+//                                       page it would write, were it taken
 //   browser_fixture serve CASE.json     presses Preview and keeps the program
 //                                       running: every further line on stdin
 //                                       names a CASE.json to set up and
@@ -22,6 +26,7 @@
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "FileLbl.h"
+#include "GenerationChecks.h"
 #include "PreviewAddress.h"
 #include "ProCtrls.h"
 #include "Unit1.h"
@@ -216,6 +221,24 @@ QJsonObject runExport()
     return {};
 }
 
+QJsonObject runNames(const QJsonObject &settings)
+{
+    QJsonArray verdicts;
+    for (const QJsonValue &name : settings.value(u"names").toArray()) {
+        Form1->ui->imagename->setText(name.toString());
+        const Hoverlux::RolloverSettings rollover = Form1->rolloverSettings();
+        QJsonObject verdict;
+        verdict.insert(u"name", rollover.imageName);
+        verdict.insert(u"refusal", Hoverlux::generationRefusal(rollover));
+        verdict.insert(u"page", QJsonArray::fromStringList(Hoverlux::previewPageLines(
+            rollover, Form1->appearanceSettings().border)));
+        verdicts.append(verdict);
+    }
+    QJsonObject result;
+    result.insert(u"verdicts", verdicts);
+    return result;
+}
+
 void printResult(QJsonObject result, QJsonDocument::JsonFormat format)
 {
     result.insert(u"opened", QJsonArray::fromStringList(opened));
@@ -265,9 +288,9 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
     const QStringList commands{QStringLiteral("preview"), QStringLiteral("preview-twice"), QStringLiteral("code"),
-                                QStringLiteral("export"), QStringLiteral("serve")};
+                                QStringLiteral("export"), QStringLiteral("serve"), QStringLiteral("names")};
     if (arguments.size() != 3 || !commands.contains(command)) {
-        std::fputs("usage: browser_fixture preview|preview-twice|code|export|serve CASE.json\n", stderr);
+        std::fputs("usage: browser_fixture preview|preview-twice|code|export|serve|names CASE.json\n", stderr);
         return 2;
     }
 
@@ -302,6 +325,8 @@ int main(int argc, char *argv[])
                 result = runPreviewTwice(settings);
             else if (command == u"code")
                 result = runCode();
+            else if (command == u"names")
+                result = runNames(settings);
             else
                 result = runExport();
         } catch (const Hoverlux::Exception &error) {

@@ -5,8 +5,8 @@
 #include "OrdinaryFileRights.h"
 #include "PictureFiles.h"
 #include "Unit1.h"
-#include "WriterFixtures.h"
 #include "Unit6.h"
+#include "WriterFixtures.h"
 
 #include "ui_Unit1.h"
 
@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,11 @@ DragAnswers dragFiles(QWidget *target, const QStringList &paths)
         urls << QUrl::fromLocalFile(path);
     QMimeData data;
     data.setUrls(urls);
+    // File managers offer the addresses as text too, which an edit would take.
+    QStringList addresses;
+    for (const QUrl &url : std::as_const(urls))
+        addresses << url.toString();
+    data.setText(addresses.join(u'\n'));
     return dragAndDrop(target, data);
 }
 
@@ -68,6 +74,8 @@ QWidget *widgetNamed(const QString &name)
 {
     if (name == u"window")
         return Form1;
+    if (name == u"frameselect's edit")
+        return Form1->ui->frameselect->lineEdit();
     return Form1->findChild<QWidget *>(name);
 }
 
@@ -265,6 +273,83 @@ private Q_SLOTS:
         const bool onClickFilled = paths.size() == 3;
         QCOMPARE(Form1->ui->onclickimagecheck->isChecked(), onClickFilled);
         QCOMPARE(Form1->ui->linktourl->isEnabled(), !onClickFilled);
+    }
+
+    void filesDroppedOnAnEditArePictures_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("accepted");
+
+        for (const QString &edit : { u"imagename"_s, u"url"_s, u"frameselect's edit"_s }) {
+            QTest::addRow("one on %s", qPrintable(edit)) << edit << QStringList { u"press.png"_s } << true;
+            QTest::addRow("two on %s", qPrintable(edit))
+                << edit << QStringList { u"over.png"_s, u"off.png"_s } << true;
+            QTest::addRow("a file that is no picture on %s", qPrintable(edit))
+                << edit << QStringList { u"notes.png"_s } << false;
+        }
+    }
+
+    void filesDroppedOnAnEditArePictures()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, files);
+        QFETCH(bool, accepted);
+
+        writeFile(path(u"notes.png"_s), "notes");
+        auto *edit = qobject_cast<QLineEdit *>(widgetNamed(target));
+        QVERIFY(edit);
+        const QString text = edit->text();
+        QStringList paths;
+        for (const QString &file : files)
+            paths << path(file);
+
+        const Snapshot before = snapshot();
+        const DragAnswers answers = dragFiles(edit, paths);
+        QCOMPARE(edit->text(), text);
+        if (!accepted) {
+            verifyRefused(answers, before);
+            return;
+        }
+        QVERIFY(answers.enterAccepted && answers.moveAccepted && answers.dropAccepted);
+        QCOMPARE(answers.dropAction, Qt::CopyAction);
+        QStringList expected = before.paths;
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            expected[i] = paths.at(i);
+        QCOMPARE(labelPaths(), expected);
+    }
+
+    void textDroppedOnAnEditIsText_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("dropped");
+
+        QTest::newRow("words on the image name") << u"imagename"_s << u"text"_s << u"Second"_s;
+        QTest::newRow("a web address on the URL")
+            << u"url"_s << u"web"_s << u"https://example.org/next.htm"_s;
+        QTest::newRow("words on the target") << u"frameselect's edit"_s << u"text"_s << u"frame2"_s;
+    }
+
+    void textDroppedOnAnEditIsText()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, kind);
+        QFETCH(QString, dropped);
+
+        auto *edit = qobject_cast<QLineEdit *>(widgetNamed(target));
+        QVERIFY(edit);
+        edit->clear();
+        QMimeData data;
+        if (kind == u"web")
+            data.setUrls({ QUrl(dropped) });
+        data.setText(dropped);
+
+        const Snapshot before = snapshot();
+        const DragAnswers answers = dragAndDrop(edit, data);
+        QVERIFY(answers.dropAccepted);
+        QCOMPARE(edit->text(), dropped);
+        QVERIFY(snapshot() == before);
     }
 
     void eachDragReadsItsFilesAfresh()

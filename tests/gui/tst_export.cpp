@@ -355,8 +355,6 @@ private Q_SLOTS:
 
         QTest::newRow("two pictures, one file name") << u"other/off.png"_s << false << QString()
                                                      << u"would both be exported as off.png"_s;
-        QTest::newRow("on-click never chosen") << u"over.png"_s << true << u"None"_s
-                                               << u"Cannot read the picture None: "_s + systemText(ENOENT);
         QTest::newRow("picture is a folder") << u"over.png"_s << true << u"folder.png"_s
                                              << u"folder.png: "_s + systemText(EISDIR);
     }
@@ -374,7 +372,7 @@ private Q_SLOTS:
         auto &ui = *Form1->ui;
         ui.buttondown->setFileName(picture(secondary));
         if (!clickPath.isEmpty())
-            ui.buttonclick->setFileName(clickPath == u"None" ? clickPath : picture(clickPath));
+            ui.buttonclick->setFileName(picture(clickPath));
         setMode(true, true, onClick);
 
         ModalDriver driver;

@@ -60,6 +60,7 @@ class GenerateTest : public GuiTestBase
     {
         auto &ui = *Form1->ui;
         ui.buttonup->setFileName(u"C:\\pics\\off.gif"_s);
+        ui.buttonclick->setFileName(u"C:\\pics\\press.gif"_s);
         ui.url->setText(u"next.htm"_s);
         // Hoverlux1 and _self are the start values.
     }

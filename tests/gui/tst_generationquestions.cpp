@@ -178,7 +178,40 @@ private Q_SLOTS:
         QVERIFY(!ran(command));
         QVERIFY(m_program->opened.isEmpty());
         QVERIFY(m_program->errors.isEmpty());
-        QVERIFY(QDir(m_previewFolder).entryList({u"*.htm"_s}, QDir::Files).isEmpty());
+        QVERIFY(QDir(m_previewFolder).entryList({ u"*.htm"_s }, QDir::Files).isEmpty());
+        QVERIFY(windowRaisedFrom(command)->isEnabled());
+    }
+
+    void unchosenOnClickPictureIsAskedForFirst_data()
+    {
+        addCommandColumn();
+        addCommandRows();
+        QTest::newRow("File > Export") << Command::ExportMenu;
+    }
+
+    void unchosenOnClickPictureIsAskedForFirst()
+    {
+        QFETCH(Command, command);
+        // A picture called "None" in the working folder is never read.
+        QTemporaryDir working;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        QVERIFY(QFile::copy(m_pictures->filePath(u"a/over.gif"_s), working.filePath(u"None"_s)));
+        QCOMPARE(Form1->ui->buttonclick->FileName(), u"None"_s);
+        Form1->ui->onclickimagecheck->setChecked(true);
+
+        QString shown;
+        ModalDriver driver;
+        driver.then(ModalDriver::answer(QMessageBox::Ok, &shown));
+        run(command);
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QCOMPARE(shown, u"Choose the on-click picture first"_s);
+        QVERIFY(!ran(command));
+        QVERIFY(m_program->opened.isEmpty());
+        QVERIFY(m_program->errors.isEmpty());
+        QVERIFY(
+            QDir(m_previewFolder).entryList({ u"*.htm"_s, u"*.gif"_s, u"None"_s }, QDir::Files).isEmpty());
         QVERIFY(windowRaisedFrom(command)->isEnabled());
     }
 
@@ -190,7 +223,7 @@ private Q_SLOTS:
         driver.then(ModalDriver::answer(QMessageBox::Ok, &shown));
         run(Command::PreviewButton);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QVERIFY2(shown.contains(u"\"buttonup\" is the name of a rollover script function"_s), qPrintable(shown));
+        QVERIFY2(shown.contains(u"\"buttonup\" is taken in the page"_s), qPrintable(shown));
         QVERIFY(m_program->opened.isEmpty());
     }
 

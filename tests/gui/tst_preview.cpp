@@ -91,7 +91,8 @@ private Q_SLOTS:
         QVERIFY(folderEntries().isEmpty());
         QVERIFY(m_program->opened.isEmpty());
 
-        // The on-click switch alone is enough.
+        // The on-click switch alone is enough, its picture chosen.
+        Form1->ui->buttonclick->setFileName(Form1->ui->buttondown->FileName());
         QTest::mouseClick(Form1->ui->onclickimagecheck, Qt::LeftButton);
         QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
         QCOMPARE(m_program->opened.size(), 1);

@@ -118,7 +118,9 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(working.path()));
         writeFile(u"None"_qs, "not a picture");
 
-        QTest::mouseClick(Form1->ui->onclickimagecheck, Qt::LeftButton);
+        // Switched off, the on-click picture is still copied when chosen;
+        // switched on, it is asked for first (the generation questions' test).
+        QVERIFY(!Form1->ui->onclickimagecheck->isChecked());
         QCOMPARE(Form1->ui->buttonclick->FileName(), u"None"_qs);
         ModalDriver driver;
         QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);

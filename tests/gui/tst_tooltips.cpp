@@ -21,11 +21,40 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <cerrno>
 #include <optional>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// For as long as it lives, files are opened with an ordinary user's rights:
+// as root, through the file system user id, which drops root's file
+// capabilities for this thread; as anyone else, nothing changes.
+class FilesAsOrdinaryUser
+{
+    Q_DISABLE_COPY_MOVE(FilesAsOrdinaryUser)
+
+public:
+    FilesAsOrdinaryUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(65534);
+            m_active = ::setfsuid(65534) == 65534;
+        }
+    }
+    ~FilesAsOrdinaryUser()
+    {
+        if (::geteuid() == 0)
+            ::setfsuid(0);
+    }
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = true;
+};
 
 // Rests the pointer on the widget, as far as Qt's tooltip goes: the tooltip
 // text shown afterwards, empty when none came up.
@@ -203,6 +232,83 @@ private Q_SLOTS:
         QVERIFY2(text.contains(u"This picture cannot be read: "_s + reason), qPrintable(text));
         QVERIFY(thumbnailOf(tip).isNull());
         QVERIFY(!text.contains(u"pixels"_s));
+    }
+
+    void unreadablePictureGivesTheSystemsReason_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("closeFile");
+        QTest::addColumn<bool>("closeFolder");
+
+        QTest::newRow("picture its user cannot read") << u"locked.png"_s << true << false;
+        QTest::newRow("picture in a folder its user cannot enter") << u"closed/inside.png"_s << false << true;
+    }
+
+    void unreadablePictureGivesTheSystemsReason()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, closeFile);
+        QFETCH(bool, closeFolder);
+
+        const std::unique_ptr<QTemporaryDir> folder = reachableFixtureFolder();
+        QVERIFY(folder->isValid());
+        const auto open
+            = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(folder->path(), open));
+        const QString picture = folder->filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(picture).absolutePath()));
+        QVERIFY(writePicture(picture, { 20, 10 }, Qt::red));
+        if (closeFile)
+            QVERIFY(QFile::setPermissions(picture, {}));
+        if (closeFolder)
+            QVERIFY(QFile::setPermissions(QFileInfo(picture).absolutePath(), {}));
+        Form1->ui->buttonup->setFileName(picture);
+
+        QString text;
+        {
+            // Root reads anything; the tooltip is read with an ordinary
+            // user's rights for files, as its user would.
+            const FilesAsOrdinaryUser ordinary;
+            QVERIFY2(ordinary.active(), "cannot give up root's file rights");
+            text = plainText(toolTipOf(Form1->ui->buttonup));
+        }
+        QVERIFY(QFile::setPermissions(QFileInfo(picture).absolutePath(), open));
+        QVERIFY2(text.contains(u"This picture cannot be read: "_s + systemText(EACCES)), qPrintable(text));
+    }
+
+    void pictureTooLargeToShowGivesItsSize()
+    {
+        const QString picture = path(u"huge.png"_s);
+        QVERIFY(writeBlackPng(picture, { 20000, 20000 }));
+        Form1->ui->buttondown->setFileName(picture);
+
+        const QString tip = toolTipOf(Form1->ui->buttondown);
+        const QString text = plainText(tip);
+        QVERIFY2(text.contains(u"20000 \u00d7 20000 pixels"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"%1 bytes"_s.arg(QLocale().toString(fileSize(picture)))), qPrintable(text));
+        QVERIFY2(text.contains(u"too large to show"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"cannot be read"_s), qPrintable(text));
+        QVERIFY(thumbnailOf(tip).isNull());
+    }
+
+    // "None" names no picture, whatever the working folder holds.
+    void pictureNeverChosenReadsNoFileCalledNone()
+    {
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_folder->path()));
+        QVERIFY(writePicture(path(u"None"_s), { 64, 64 }, Qt::green, "PNG"));
+        QVERIFY(writePicture(path(u"up.png"_s), { 48, 32 }, Qt::red));
+        auto &ui = *Form1->ui;
+        ui.buttonup->setFileName(path(u"up.png"_s));
+        ui.buttondown->setFileName(path(u"up.png"_s));
+        ui.onclickimagecheck->setChecked(true);
+        QCOMPARE(ui.buttonclick->FileName(), u"None"_s);
+
+        const QString click = plainText(toolTipOf(ui.buttonclick));
+        const QString up = plainText(toolTipOf(ui.buttonup));
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY2(click.contains(u"This picture cannot be read: No picture chosen"_s), qPrintable(click));
+        QVERIFY2(!up.contains(u"differ in size"_s), qPrintable(up));
     }
 
     void differingSizesAreNoted_data()

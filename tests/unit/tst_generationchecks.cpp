@@ -29,7 +29,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal");
 
         const QString notAName = u"cannot name a script variable"_s;
-        const QString function = u"is the name of a rollover script function"_s;
+        const QString taken = u"is taken in the page"_s;
         QTest::newRow("ordinary name") << u"Hoverlux1"_s << true << QString();
         QTest::newRow("name beyond ASCII") << u"Knöpfchen_$"_s << true << QString();
         QTest::newRow("reserved word: its objects are ifup and so on") << u"if"_s << true << QString();
@@ -39,9 +39,12 @@ private Q_SLOTS:
         QTest::newRow("hyphen") << u"my-btn"_s << true << notAName;
         QTest::newRow("leading digit") << u"1st"_s << true << notAName;
         QTest::newRow("line break") << u"a\nb"_s << true << notAName;
-        QTest::newRow("buttondown") << u"buttondown"_s << true << function;
-        QTest::newRow("buttonup") << u"buttonup"_s << true << function;
-        QTest::newRow("buttonclick") << u"buttonclick"_s << true << function;
+        QTest::newRow("buttondown") << u"buttondown"_s << true << taken;
+        QTest::newRow("buttonup") << u"buttonup"_s << true << taken;
+        QTest::newRow("buttonclick") << u"buttonclick"_s << true << taken;
+        QTest::newRow("objects would replace the functions") << u"button"_s << true << taken;
+        QTest::newRow("the document's address") << u"location"_s << true << taken;
+        QTest::newRow("objects in event handlers, which keep any object") << u"onmouse"_s << true << QString();
     }
 
     void refusalSaysWhatIsMissing()
@@ -57,6 +60,45 @@ private Q_SLOTS:
             QCOMPARE(actual, refusal);
         else
             QVERIFY2(actual.contains(refusal) && actual.contains(u'"' + name + u'"'), qPrintable(actual));
+    }
+
+    void pictureSwitchedOnButNeverChosenIsAskedFor_data()
+    {
+        QTest::addColumn<bool>("secondImage");
+        QTest::addColumn<bool>("onClickImage");
+        QTest::addColumn<QString>("down");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<QString>("refusal");
+
+        QTest::newRow("on-click switched on, never chosen")
+            << true << true << u"/a/down.gif"_s << u"None"_s << u"Choose the on-click picture first"_s;
+        QTest::newRow("on-click alone, never chosen")
+            << false << true << u"/a/down.gif"_s << u"None"_s << u"Choose the on-click picture first"_s;
+        QTest::newRow("on-click empty")
+            << true << true << u"/a/down.gif"_s << QString() << u"Choose the on-click picture first"_s;
+        QTest::newRow("secondary never chosen")
+            << true << false << u"None"_s << u"None"_s << u"Choose the secondary picture first"_s;
+        QTest::newRow("unused on-click may stay unchosen")
+            << true << false << u"/a/down.gif"_s << u"None"_s << QString();
+        QTest::newRow("a path ending in None is chosen")
+            << true << true << u"/a/down.gif"_s << u"/a/None"_s << QString();
+    }
+
+    void pictureSwitchedOnButNeverChosenIsAskedFor()
+    {
+        QFETCH(bool, secondImage);
+        QFETCH(bool, onClickImage);
+        QFETCH(QString, down);
+        QFETCH(QString, click);
+        QFETCH(QString, refusal);
+
+        RolloverSettings settings = settingsWith(u"Hoverlux1"_s, u"/a/up.gif"_s, down, click);
+        settings.secondImage = secondImage;
+        settings.onClickImage = onClickImage;
+        // Asked before the name, as "Choose images first" is.
+        if (!refusal.isEmpty())
+            settings.imageName.clear();
+        QCOMPARE(generationRefusal(settings), refusal);
     }
 
     void sharedFileNamesAreQuestioned_data()

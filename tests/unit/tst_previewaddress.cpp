@@ -1,6 +1,7 @@
 #include "PreviewAddress.h"
 #include "PreviewServing.h"
 
+#include "DefaultBrowserFixture.h"
 #include "LoopbackExchange.h"
 #include "WriterFixtures.h"
 
@@ -64,17 +65,7 @@ void TestPreviewAddress::init()
 
 void TestPreviewAddress::setDefaultBrowser(const QByteArray &entryLines)
 {
-    const QString xdg = m_root->filePath(QStringLiteral("xdg"));
-    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/config")));
-    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/data/applications")));
-    writeFile(xdg + QStringLiteral("/config/mimeapps.list"),
-        "[Default Applications]\nx-scheme-handler/http=browser.desktop\n");
-    writeFile(xdg + QStringLiteral("/data/applications/browser.desktop"),
-        "[Desktop Entry]\nType=Application\nName=Browser\n" + entryLines + "\n");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg + QStringLiteral("/config")));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(xdg + QStringLiteral("/none")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg + QStringLiteral("/data")));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(xdg + QStringLiteral("/none")));
+    ::setDefaultBrowser(m_root->path(), entryLines);
 }
 
 void TestPreviewAddress::unloadableModuleOpensThePageFile_data()

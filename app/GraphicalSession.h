@@ -1,0 +1,15 @@
+#pragma once
+
+// Qt ends a program whose platform plugin cannot start (no DISPLAY, a
+// display that does not answer, an unknown -platform) with an abort and a
+// note about reinstalling. For as long as this guard lives, that ending says
+// instead that the program needs a graphical session, and exits with 1.
+class GraphicalSessionGuard
+{
+public:
+    // The command line names the platform asked for, if any.
+    GraphicalSessionGuard(int argc, char *argv[]);
+    ~GraphicalSessionGuard();
+    GraphicalSessionGuard(const GraphicalSessionGuard &) = delete;
+    GraphicalSessionGuard &operator=(const GraphicalSessionGuard &) = delete;
+};
