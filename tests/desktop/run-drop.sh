@@ -8,48 +8,15 @@ set -u
 
 exe=$(readlink -f "$1")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-drag_source=$PWD/hoverlux_drag_source
-work=$(mktemp -d)
-failures=0
-pids=()
-source_pid=""
+. "$(dirname "$0")/session.sh"
+need_drag_source || exit 1
 
-cleanup() {
-    [ -n "$source_pid" ] && kill "$source_pid" 2>/dev/null
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-if [ ! -x "$drag_source" ]; then
-    echo "FAIL: $drag_source is missing (built with the tests)"
-    exit 1
-fi
-
-source "$(dirname "$0")/xserver.sh"
 start_display "${HOVERLUX_FIRST_DISPLAY:-141}" "${HOVERLUX_LAST_DISPLAY:-190}" || exit 1
-pids+=("$xvfb_pid")
-if command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 0.5
-fi
+command -v openbox >/dev/null && start_window_manager
 
-export TMPDIR=$work/tmp
-mkdir -p "$TMPDIR" "$work/pictures" "$work/bin"
-private=$TMPDIR/hoverlux-$(id -u)
+mkdir -p "$work/pictures"
 page=$private/tmphtm.htm
-
-# A recording "open" first on PATH stands for the desktop's browser.
-cat >"$work/bin/xdg-open" <<REC
-#!/bin/sh
-printf '%s\n' "\$*" >>"$work/opened.log"
-REC
-chmod +x "$work/bin/xdg-open"
+record_desktop_open
 
 cp "$source_dir/samples/s1up.gif" "$work/pictures/dropped up.gif"
 cp "$source_dir/samples/s1down.gif" "$work/pictures/dropped-over.gif"
@@ -58,7 +25,6 @@ echo "not a picture" >"$work/pictures/notes.png"
 
 PATH="$work/bin:$PATH" "$exe" >"$work/app.log" 2>&1 &
 app_pid=$!
-pids+=($app_pid)
 wid=$(xdotool search --sync --onlyvisible --name '^Hoverlux 1\.2$' | head -1)
 if [ -z "$wid" ]; then
     echo "FAIL: the main window did not show"; cat "$work/app.log"; exit 1
@@ -77,43 +43,6 @@ label_shot() { # the primary label's pixels
     import -window "$wid" -crop "281x17+13+$((menu_height + 53))" +repage "$1" 2>/dev/null
 }
 
-# Presses on the drag source and moves the pointer in steps onto the main
-# window at x y, where the button is released.
-drag_to() {
-    local x=$1 y=$2
-    shift 2
-    end_source
-    "$drag_source" "$@" >"$work/source.log" 2>&1 &
-    source_pid=$!
-    local src=""
-    src=$(xdotool search --sync --onlyvisible --name '^Hoverlux drag source$' | head -1)
-    xdotool mousemove --window "$src" 100 50
-    sleep 0.2
-    xdotool mousedown 1
-    sleep 0.3
-    for step in 1 2 3 4 5 6; do
-        xdotool mousemove --window "$wid" $((x - 30 + step * 5)) "$y"
-        sleep 0.1
-    done
-    sleep 0.3
-    xdotool mouseup 1
-    for _ in $(seq 30); do
-        grep -q 'drop answered' "$work/source.log" && break
-        sleep 0.1
-    done
-    answer=$(sed -n 's/^drop answered: //p' "$work/source.log")
-    sleep 0.3
-}
-
-# The source must outlive the drop: the target fetches the files from it
-# after the button is released.
-end_source() {
-    [ -n "$source_pid" ] || return 0
-    kill "$source_pid" 2>/dev/null
-    wait "$source_pid" 2>/dev/null
-    source_pid=""
-}
-
 preview_page() {
     rm -f "$work/opened.log"
     # Preview: 103, 237, 79 x 25 in the client area below the menu bar. A
@@ -129,7 +58,7 @@ preview_page() {
 label_shot "$work/before.png"
 
 # --- one picture onto the primary label ----------------------------------
-drag_to $primary_label "$work/pictures/dropped up.gif"
+drag_to "$wid" $primary_label "$work/pictures/dropped up.gif"
 [ "$answer" = accepted ] && pass "the picture dropped on the primary label was accepted" \
     || fail "drop on the primary label answered '${answer:-nothing}'"
 sleep 0.3
@@ -144,7 +73,7 @@ grep -q '<img src="dropped up.gif" name="Hoverlux1" border="0"></a>' <<<"$conten
     && pass "Preview shows the dropped primary picture" || fail "page after the drop: $content"
 
 # --- a file that is no picture is refused ----------------------------------
-drag_to $onclick_label "$work/pictures/notes.png"
+drag_to "$wid" $onclick_label "$work/pictures/notes.png"
 [ "$answer" = refused ] && pass "a text file named like a picture was refused" \
     || fail "the text file's drop answered '${answer:-nothing}'"
 content=$(preview_page)
@@ -152,7 +81,7 @@ grep -q 'Hoverlux1click.src="None";' <<<"$content" && ! grep -q onmousedown <<<"
     && pass "the refused drop changed nothing" || fail "page after the refused drop: $content"
 
 # --- onto the on-click row: the picture, and its switch ---------------------
-drag_to $onclick_label "$work/pictures/dropped-press.gif"
+drag_to "$wid" $onclick_label "$work/pictures/dropped-press.gif"
 [ "$answer" = accepted ] && pass "the picture dropped on the on-click label was accepted" \
     || fail "drop on the on-click label answered '${answer:-nothing}'"
 content=$(preview_page)
@@ -160,7 +89,7 @@ grep -q 'Hoverlux1click.src="dropped-press.gif";' <<<"$content" && grep -q "onmo
     && pass "the on-click picture is set and switched on" || fail "page after the on-click drop: $content"
 
 # --- two files onto the window fill primary and secondary ------------------
-drag_to $link_options "$work/pictures/dropped-over.gif" "$work/pictures/dropped up.gif"
+drag_to "$wid" $link_options "$work/pictures/dropped-over.gif" "$work/pictures/dropped up.gif"
 [ "$answer" = accepted ] && pass "two pictures dropped on the window were accepted" \
     || fail "the two pictures' drop answered '${answer:-nothing}'"
 content=$(preview_page)
@@ -168,7 +97,7 @@ grep -q 'Hoverlux1up.src="dropped-over.gif";' <<<"$content" && grep -q 'Hoverlux
     && pass "two pictures filled the primary and secondary rows in order" || fail "page after two pictures: $content"
 
 # --- the secondary row's Open button ---------------------------------------
-drag_to $secondary_open "$work/pictures/dropped-press.gif"
+drag_to "$wid" $secondary_open "$work/pictures/dropped-press.gif"
 [ "$answer" = accepted ] && pass "the picture dropped on the secondary Open button was accepted" \
     || fail "drop on the secondary Open button answered '${answer:-nothing}'"
 content=$(preview_page)

@@ -6,15 +6,8 @@ set -u
 
 exe=$(readlink -f "$1")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-drag_source=$PWD/hoverlux_drag_source
 . "$(dirname "$0")/session.sh"
-source_pid=""
-cleanup_more() { [ -n "$source_pid" ] && kill "$source_pid" 2>/dev/null; }
-
-if [ ! -x "$drag_source" ]; then
-    fail "$drag_source is missing (built with the tests)"
-    exit 1
-fi
+need_drag_source || exit 1
 
 site="$work/my site"
 mkdir -p "$site/pictures"
@@ -60,31 +53,11 @@ grep -q '<img src="off.gif" name="FromTheCommandLine" border="3"></a>' <<<"$cont
     || fail "page after opening from the command line: $content; log: $(cat "$work/app.log")"
 
 # Dragged from a second window onto "Link Options", released there.
-"$drag_source" "$site/dropped.hoverlux" >"$work/source.log" 2>&1 &
-source_pid=$!
-src=$(xdotool search --sync --onlyvisible --name '^Hoverlux drag source$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 menu_height=$((HEIGHT - 266))
-xdotool mousemove --window "$src" 100 50
-sleep 0.2
-xdotool mousedown 1
-sleep 0.3
-for step in 1 2 3 4 5 6; do
-    xdotool mousemove --window "$wid" $((155 + step * 5)) $((menu_height + 187))
-    sleep 0.1
-done
-sleep 0.3
-xdotool mouseup 1
-for _ in $(seq 30); do
-    grep -q 'drop answered' "$work/source.log" && break
-    sleep 0.1
-done
-answer=$(sed -n 's/^drop answered: //p' "$work/source.log")
+drag_to "$wid" 185 $((menu_height + 187)) "$site/dropped.hoverlux"
 [ "$answer" = accepted ] && pass "the dropped project file was accepted" || fail "the drop answered '${answer:-nothing}'"
-sleep 0.3
-kill "$source_pid" 2>/dev/null
-wait "$source_pid" 2>/dev/null
-source_pid=""
+end_source
 content=$(preview)
 grep -q '<img src="off.gif" name="DroppedOnTheWindow" border="5"></a>' <<<"$content" \
     && pass "the dropped project was opened" || fail "page after the drop: $content"

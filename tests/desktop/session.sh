@@ -4,9 +4,11 @@ work=$(mktemp -d)
 failures=0
 xvfb_pid=""
 app_pid=""
+source_pid=""
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$source_pid" ] && kill "$source_pid" 2>/dev/null
     # A script with more to undo defines cleanup_more.
     declare -F cleanup_more >/dev/null && cleanup_more
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
@@ -123,4 +125,49 @@ expect_clean_end() {
     app_pid=""
     [ "$rc" -eq 0 ] && pass "$what: exit code 0" || fail "$what: exit code $rc"
     [ -z "$(temp_scripts)" ] && pass "$what: temporary script removed" || fail "$what: left $(temp_scripts)"
+}
+
+# The second window that drag_to drags files from, built with the tests
+# beside the scripts' working folder.
+drag_source=$PWD/hoverlux_drag_source
+need_drag_source() {
+    [ -x "$drag_source" ] && return 0
+    fail "$drag_source is missing (built with the tests)"
+    return 1
+}
+
+# Starts the drag source on the files, presses on it and moves the pointer in
+# steps onto the window WID at x y, where the button is released. Sets answer
+# to what the drop answered. The source is left running, as the target
+# fetches the files from it after the release: end_source ends it.
+drag_to() {
+    local target=$1 x=$2 y=$3
+    shift 3
+    end_source
+    "$drag_source" "$@" >"$work/source.log" 2>&1 &
+    source_pid=$!
+    local src=""
+    src=$(xdotool search --sync --onlyvisible --name '^Hoverlux drag source$' | head -1)
+    xdotool mousemove --window "$src" 100 50
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.3
+    for step in 1 2 3 4 5 6; do
+        xdotool mousemove --window "$target" $((x - 30 + step * 5)) "$y"
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    for _ in $(seq 30); do
+        grep -q 'drop answered' "$work/source.log" && break
+        sleep 0.1
+    done
+    answer=$(sed -n 's/^drop answered: //p' "$work/source.log")
+    sleep 0.3
+}
+end_source() {
+    [ -n "$source_pid" ] || return 0
+    kill "$source_pid" 2>/dev/null
+    wait "$source_pid" 2>/dev/null
+    source_pid=""
 }
