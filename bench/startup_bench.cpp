@@ -22,6 +22,7 @@
 //                 [--valgrind=PATH --annotate=PATH]
 
 #include "BenchTable.h"
+#include "Spawn.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,8 +40,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,32 +101,6 @@ std::vector<std::string> environmentWithout(std::initializer_list<const char *> 
     return environment;
 }
 
-// Starts the command with that environment, no input, no output, and its
-// errors written to errorPath.
-pid_t spawnProcess(
-    std::vector<std::string> arguments, std::vector<std::string> environment, const std::string &errorPath)
-{
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char *> envp;
-    for (std::string &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(spawned));
-    return pid;
-}
-
 class Runner
 {
 public:
@@ -169,7 +142,7 @@ public:
         fs::remove(m_report);
 
         const long long startedAt = monotonicNanoseconds();
-        const pid_t pid = spawnProcess(program.arguments, childEnvironment(temp, inventory), m_log.string());
+        const pid_t pid = Spawn::start(program.arguments, childEnvironment(temp, inventory), m_log.string());
 
         int status = 0;
         rusage usage {};
@@ -283,7 +256,7 @@ pid_t spawnQuiet(
 {
     std::vector<std::string> environment = environmentWithout({ "DISPLAY=" });
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    return spawnProcess(command, environment, "/dev/null");
+    return Spawn::start(command, environment, "/dev/null");
 }
 
 bool hasEnded(pid_t pid)
