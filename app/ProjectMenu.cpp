@@ -66,7 +66,9 @@ void ProjectMenu::addTo(QMenu *menu, QAction *before)
     menu->insertAction(before, m_save);
     menu->insertAction(before, m_saveAs);
     menu->insertMenu(before, m_recent);
-    fillRecentMenu();
+    // Read when the menu opens, not at start-up: the settings file costs the
+    // first frame nothing, and a list another run changed shows as it is now.
+    connect(menu, &QMenu::aboutToShow, this, &ProjectMenu::fillRecentMenu);
 
     using Application::guard;
     connect(m_open, &QAction::triggered, this, guard([this] { openChosen(); }));

@@ -380,6 +380,21 @@ private Q_SLOTS:
         QVERIFY(sameSettings(Form1->currentProject(), before));
     }
 
+    void recentListIsReadWhenTheFileMenuOpens()
+    {
+        // As another run of the program would leave it.
+        const QStringList paths{file(u"a.hoverlux"_s), file(u"b.hoverlux"_s)};
+        QSettings(u"hoverlux"_s, u"hoverlux"_s).setValue(u"recentProjects"_s, paths);
+        QMetaObject::invokeMethod(Form1->Archivo1, "aboutToShow");
+        QCOMPARE(recentItems(), (QStringList{u"&1 "_s + paths.at(0), u"&2 "_s + paths.at(1)}));
+        QVERIFY(Form1->projects->recentMenu()->isEnabled());
+
+        QSettings(u"hoverlux"_s, u"hoverlux"_s).remove(u"recentProjects"_s);
+        QMetaObject::invokeMethod(Form1->Archivo1, "aboutToShow");
+        QVERIFY(recentItems().isEmpty());
+        QVERIFY(!Form1->projects->recentMenu()->isEnabled());
+    }
+
     void recentListKeepsTheLastEight()
     {
         QStringList paths;
