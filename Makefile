@@ -51,7 +51,8 @@ fuzz:
 	JOBS=$(JOBS) ./tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:
-	find toolkit components generation app tests bench fuzz tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	./tools/install-deps.sh format
+	./tools/format.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz

@@ -137,7 +137,7 @@ void ProjectMenu::keep(const QString &path, const Project &project)
 
 bool ProjectMenu::hasUnsavedChanges() const
 {
-    return m_kept && !sameSettings(*m_kept, m_read());
+    return m_kept && *m_kept != m_read();
 }
 
 bool ProjectMenu::mayEnd()

@@ -7,24 +7,20 @@
 #include "DesktopOpen.h"
 #include "Dialogs.h"
 #include "EditFilters.h"
-#include "ExportCommand.h"
 #include "FileLbl.h"
 #include "FileSrc.h"
 #include "FormData.h"
-#include "GenerationGate.h"
 #include "PictureDrops.h"
 #include "PictureToolTips.h"
-#include "PreviewAddress.h"
-#include "PreviewWriter.h"
 #include "ProjectFile.h"
 #include "ProjectMenu.h"
 #include "RolloverRules.h"
-#include "SaveCommand.h"
 #include "TempFolder.h"
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
 #include "WebAddresses.h"
+#include "WindowCommands.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -38,7 +34,7 @@ TForm1::TForm1(QWidget *parent)
     : TForm(parent)
     , ui(std::make_unique<Ui::TForm1>())
 {
-    setWindowTitle(QStringLiteral("Hoverlux 1.2"));
+    setWindowTitle(Hoverlux::Application::title() + QLatin1Char(' ') + Hoverlux::Application::version());
     setBorderIcons(biSystemMenu | biMinimize);
     createMenu();
     setClientSize(371, 266);
@@ -50,6 +46,9 @@ TForm1::TForm1(QWidget *parent)
     rollscript->setObjectName(QStringLiteral("rollscript"));
     Hoverlux::readComponentData(QStringLiteral(":/formdata/Form1.dat"), *rollscript);
 
+    ui->imagename->setMaxLength(Hoverlux::imageNameLimit);
+    for (TFileLabel *label : {ui->buttonup, ui->buttondown, ui->buttonclick})
+        label->setFileName(QString(Hoverlux::noPictureChosen));
     ui->url->setText(WebAddresses::defaultLink());
     OpenDialog1.Filter = QStringLiteral("All supported files|*.gif;*.jpg;*.jpe;*.jpeg;*.png;");
 
@@ -329,56 +328,38 @@ void TForm1::FormClose(CloseAction &action)
         action = CloseAction::None;
 }
 
-void TForm1::previewIfImagesChosen()
+void TForm1::Preview()
 {
-    const Hoverlux::RolloverSettings settings = rolloverSettings();
-    if (Hoverlux::confirmGeneration(this, settings))
-        Preview(settings);
-}
-
-void TForm1::Preview(const Hoverlux::RolloverSettings &settings)
-{
-    const Hoverlux::PreviewResult preview = Hoverlux::writePreview(
-        settings, appearanceSettings().border, Hoverlux::privateTempFolder(), scriptFileName());
-    // Said before the page opens: the browser's window would cover a box shown
-    // after it, leaving this window blocked by a box out of sight.
-    if (!preview.failures.isEmpty())
-        Hoverlux::showMessage(this, Hoverlux::previewFailuresMessage(preview.failures));
-    openPage(Hoverlux::ServedPage::Preview, preview.pagePath, preview.files);
-}
-
-void TForm1::openPage(Hoverlux::ServedPage kind, const QString &pagePath, const QStringList &fileNames)
-{
-    const Hoverlux::PageAddress page = Hoverlux::browserPageAddress(kind, pagePath, fileNames);
-    if (!page.problem.isEmpty())
-        Hoverlux::showMessage(this, page.problem);
-    Hoverlux::desktopOpen(page.address, this);
+    Hoverlux::WindowCommandHost host(this, scriptFileName());
+    Hoverlux::runPreview(currentProject(), Hoverlux::privateTempFolder(), host);
 }
 
 void TForm1::Guardar1Click()
 {
-    Hoverlux::runSaveCommand(this, rolloverSettings(), scriptFileName());
+    Hoverlux::saveFromWindow(this, currentProject(), scriptFileName());
 }
 
 void TForm1::Exportar1Click()
 {
-    Hoverlux::runExportCommand(this, rolloverSettings(), appearanceSettings(), scriptFileName());
+    Hoverlux::WindowCommandHost host(this, scriptFileName());
+    Hoverlux::runExport(currentProject(), host);
 }
 
 void TForm1::FlatButton2Click()
 {
-    previewIfImagesChosen();
+    Preview();
 }
 
 void TForm1::Vistaprevia1Click()
 {
-    previewIfImagesChosen();
+    Preview();
 }
 
 void TForm1::Contenidos1Click()
 {
-    openPage(Hoverlux::ServedPage::Help, executableFolder() + QStringLiteral("help.html"),
-             {QStringLiteral("help.html")});
+    Hoverlux::WindowCommandHost(this, {}).openPage(Hoverlux::ServedPage::Help,
+                                                   executableFolder() + QStringLiteral("help.html"),
+                                                   {QStringLiteral("help.html")});
 }
 
 void TForm1::Soporteonline1Click()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Dialogs.h"
-#include "PreviewAddress.h"
 #include "SettingsSource.h"
 #include "TForm.h"
 
@@ -55,8 +54,8 @@ public:
     // The executable's folder, ending in "/".
     static QString executableFolder();
 
-    // Writes and opens the preview of settings, which have passed confirmGeneration.
-    void Preview(const Hoverlux::RolloverSettings &settings);
+    // Writes and opens the preview of the settings as the controls hold them.
+    void Preview();
 
     // The rollover settings as the controls hold them right now.
     Hoverlux::RolloverSettings rolloverSettings() const override;
@@ -96,13 +95,10 @@ protected:
 
 private:
     void openPictureInto(TFileLabel *label);
-    void previewIfImagesChosen();
     void createMenu();
     void nameControls();
     void watchPictureRows();
     void placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements);
-    // Opens the page, through a loopback server for a sandboxed browser.
-    void openPage(Hoverlux::ServedPage kind, const QString &pagePath, const QStringList &fileNames);
 };
 
 extern TForm1 *Form1;

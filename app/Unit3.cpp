@@ -20,6 +20,7 @@ TForm3::TForm3(QWidget *parent)
     setBorderIcons(biSystemMenu);
     setClientSize(192, 123);
     ui->setupUi(client());
+    ui->Label1->setText(Hoverlux::Application::title() + QLatin1Char(' ') + Hoverlux::Application::version());
 
     // The label shows the maker's address and links to the product's page;
     // the picture links to the download page.

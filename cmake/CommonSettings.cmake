@@ -6,6 +6,9 @@ target_compile_definitions(hoverlux_common INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_KEYWORDS)
 target_compile_options(hoverlux_common INTERFACE -Wall -Wextra -pedantic)
+# The version, written once in project(), reaches the code through Version.h.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${PROJECT_BINARY_DIR}/generated/Version.h @ONLY)
+target_include_directories(hoverlux_common INTERFACE ${PROJECT_BINARY_DIR}/generated)
 # The fuzz targets run the same libraries under the same sanitizers.
 if(HOVERLUX_SANITIZE OR HOVERLUX_BUILD_FUZZ)
     target_compile_options(hoverlux_common INTERFACE

@@ -26,11 +26,12 @@ TForm2::TForm2(QWidget *parent)
 
 TForm2::~TForm2() = default;
 
-void TForm2::showCode(TForm *opener, const QString &headLine, const QStringList &bodyLines)
+void TForm2::showCode(TForm *opener, const QStringList &headLines, const QStringList &bodyLines)
 {
     setOpener(opener);
     show();
-    ui->FlatMemo1->appendLine(headLine);
+    for (const QString &line : headLines)
+        ui->FlatMemo1->appendLine(line);
     ui->Label2->setText(QStringLiteral("Add this code to your .htm file where you want your image to appear"));
     ui->Label2->adjustSize();
     for (const QString &line : bodyLines)

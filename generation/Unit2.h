@@ -22,7 +22,7 @@ public:
 
     // Shows the window above opener with the head line and the body lines;
     // OK later closes the opener too.
-    void showCode(TForm *opener, const QString &headLine, const QStringList &bodyLines);
+    void showCode(TForm *opener, const QStringList &headLines, const QStringList &bodyLines);
 
     void FlatButton1Click();
 

@@ -4,9 +4,8 @@
 
 #include "Application.h"
 #include "Dialogs.h"
-#include "GenerationGate.h"
-#include "SaveCommand.h"
 #include "Unit2.h"
+#include "WindowCommands.h"
 
 TForm5 *Form5 = nullptr;
 
@@ -28,22 +27,26 @@ TForm5::TForm5(const Hoverlux::SettingsSource &source, QWidget *parent)
 
 TForm5::~TForm5() = default;
 
+Hoverlux::Project TForm5::settings() const
+{
+    return {m_source.rolloverSettings(), m_source.appearanceSettings()};
+}
+
 void TForm5::FlatButton1Click()
 {
-    Hoverlux::runSaveCommand(this, m_source.rolloverSettings(), m_source.scriptFileName());
+    Hoverlux::saveFromWindow(this, settings(), m_source.scriptFileName());
 }
 
 void TForm5::FlatButton2Click()
 {
-    const Hoverlux::RolloverSettings settings = m_source.rolloverSettings();
-    if (!Hoverlux::confirmGeneration(this, settings))
-        return;
-    // Everything is read before anything changes, so that a failure leaves
+    // The lines are built before anything changes, so that a failure leaves
     // the windows as they were.
-    const QStringList bodyLines = Hoverlux::codeBodyLines(settings, m_source.appearanceSettings());
-
-    setEnabled(false);
-    Form2->showCode(this, Hoverlux::codeHeadLine(), bodyLines);
+    Hoverlux::WindowCommandHost host(this, m_source.scriptFileName(),
+                                     [this](const QStringList &headLines, const QStringList &bodyLines) {
+                                         setEnabled(false);
+                                         Form2->showCode(this, headLines, bodyLines);
+                                     });
+    Hoverlux::runShowCode(settings(), host);
 }
 
 void TForm5::FlatButton3Click()

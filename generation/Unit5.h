@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProjectFile.h"
 #include "SettingsSource.h"
 #include "TForm.h"
 
@@ -30,6 +31,8 @@ protected:
     void FormClose(CloseAction &action) override;
 
 private:
+    Hoverlux::Project settings() const;
+
     const Hoverlux::SettingsSource &m_source;
 };
 

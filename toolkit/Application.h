@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "Version.h"
 
 #include <QString>
 
@@ -26,7 +27,7 @@ inline const QString &title()
 
 inline const QString &version()
 {
-    static const QString number = QStringLiteral("1.2");
+    static const QString number = QString(programVersion);
     return number;
 }
 

@@ -13,6 +13,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox imagemagick chromium"
     # The installed desktop entry, AppStream data, man page and package are checked too.
     packages="$packages desktop-file-utils appstream man-db dpkg-dev fakeroot file lintian"
+    # The sources' format is checked with the version that `make format` uses.
+    packages="$packages clang-format"
     # The desktop tests fetch the served preview with curl.
     packages="$packages curl"
     # The installed project file type is looked up as a file manager would;
@@ -27,6 +29,9 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     # Node.js may come from outside Debian; ask apt only when it is absent.
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"
+fi
+if [ "$mode" = format ]; then
+    packages="clang-format"
 fi
 if [ "$mode" = package ]; then
     # dpkg-shlibdeps finds the package's dependencies; lintian checks it.

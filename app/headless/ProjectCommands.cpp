@@ -1,10 +1,9 @@
 #include "ProjectCommands.h"
 
+#include "Commands.h"
 #include "Exception.h"
-#include "ExportWriter.h"
 #include "FileSrc.h"
 #include "FormData.h"
-#include "GenerationChecks.h"
 #include "ProjectFile.h"
 #include "SafeFile.h"
 #include "ScriptWriter.h"
@@ -14,6 +13,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,16 +29,137 @@ void say(std::FILE *err, const QString &message)
     std::fputs((u"hoverlux: "_s + line + u'\n').toUtf8().constData(), err);
 }
 
-// The project's settings, or nothing after saying why they cannot be used.
-std::optional<Project> usableProject(const QString &projectPath, std::FILE *err)
+// The commands on the command line: every refusal and failure one line on
+// err, no question asked, nothing opened.
+class CommandLineHost : public CommandHost
+{
+    Q_DISABLE_COPY_MOVE(CommandLineHost)
+
+public:
+    CommandLineHost(QString projectPath, std::FILE *err)
+        : m_projectPath(std::move(projectPath))
+        , m_err(err)
+    {
+    }
+
+    QString scriptPath() const override
+    {
+        // The stored component data carries the rollover script, as the main
+        // window's does; read only by the commands that use it.
+        if (!m_rollscript) {
+            m_rollscript = std::make_unique<TFileSource>();
+            m_rollscript->setObjectName(u"rollscript"_s);
+            readComponentData(u":/formdata/Form1.dat"_s, *m_rollscript);
+        }
+        return m_rollscript->FileName();
+    }
+    void refuse(const QString &reason) override
+    {
+        say(m_err, u"%1: %2"_s.arg(QDir::toNativeSeparators(m_projectPath), reason));
+    }
+    bool askToContinue(const QString &) override { return true; }
+    void tell(const QString &message) override { say(m_err, message); }
+    void tellRecovered(const QString &found) override { say(m_err, found); }
+    QString askFileName(const QString &) override { return {}; }
+    void openPage(ServedPage, const QString &, const QStringList &) override {}
+    void showCode(const QStringList &, const QStringList &) override {}
+    QString askFolder() override { return {}; }
+    bool confirmReplacing(const QString &, const QStringList &) override { return false; }
+
+    // Says why the command failed.
+    void fail(const Exception &error) { say(m_err, error.message()); }
+
+private:
+    QString m_projectPath;
+    std::FILE *m_err;
+    mutable std::unique_ptr<TFileSource> m_rollscript;
+};
+
+// Exports into a folder named on the command line, made when missing.
+class ExportHost : public CommandLineHost
+{
+    Q_DISABLE_COPY_MOVE(ExportHost)
+
+public:
+    ExportHost(QString folder, const QString &projectPath, bool force, std::FILE *err)
+        : CommandLineHost(projectPath, err)
+        , m_folder(std::move(folder))
+        , m_force(force)
+        , m_err(err)
+    {
+    }
+
+    QString askFolder() override
+    {
+        m_made = !QFileInfo::exists(m_folder);
+        if (m_made && !QDir().mkpath(m_folder)) {
+            m_made = false;
+            say(m_err, u"Cannot make the folder %1"_s.arg(QDir::toNativeSeparators(m_folder)));
+            return {};
+        }
+        return m_folder;
+    }
+
+    bool confirmReplacing(const QString &folder, const QStringList &existing) override
+    {
+        if (m_force)
+            return true;
+        say(m_err, u"%1 already holds %2: add --force to replace %3"_s.arg(QDir::toNativeSeparators(folder),
+                                                                          existing.join(u", "_s),
+                                                                          existing.size() == 1 ? u"it"_s : u"them"_s));
+        return false;
+    }
+
+    // Nothing was written: a folder made for the export goes again.
+    void removeMadeFolder()
+    {
+        if (m_made)
+            QDir().rmdir(m_folder);
+    }
+
+private:
+    QString m_folder;
+    bool m_force;
+    std::FILE *m_err;
+    bool m_made = false;
+};
+
+// Prints the code window's lines, head line first.
+class PrintHost : public CommandLineHost
+{
+    Q_DISABLE_COPY_MOVE(PrintHost)
+
+public:
+    PrintHost(const QString &projectPath, std::FILE *out, std::FILE *err)
+        : CommandLineHost(projectPath, err)
+        , m_out(out)
+        , m_err(err)
+    {
+    }
+
+    void showCode(const QStringList &headLines, const QStringList &bodyLines) override
+    {
+        const QByteArray text = ((headLines + bodyLines).join(u'\n') + u'\n').toUtf8();
+        if (std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), m_out) != static_cast<size_t>(text.size())
+            || std::fflush(m_out) != 0) {
+            say(m_err, u"Cannot write the code: %1"_s.arg(systemErrorText(errno)));
+            m_written = false;
+        }
+    }
+
+    bool written() const { return m_written; }
+
+private:
+    std::FILE *m_out;
+    std::FILE *m_err;
+    bool m_written = true;
+};
+
+// The project's settings, or nothing after saying why they cannot be read.
+std::optional<Project> readProject(const QString &projectPath, std::FILE *err)
 {
     try {
-        Project project = readProjectFile(projectPath);
-        if (const QString refusal = generationRefusal(project.rollover); !refusal.isEmpty()) {
-            say(err, u"%1: %2"_s.arg(QDir::toNativeSeparators(projectPath), refusal));
-            return std::nullopt;
-        }
-        return project;
+        return readProjectFile(projectPath);
     } catch (const Exception &error) {
         say(err, error.message());
         return std::nullopt;
@@ -49,68 +170,37 @@ std::optional<Project> usableProject(const QString &projectPath, std::FILE *err)
 
 QByteArray storedRolloverScript()
 {
-    TFileSource rollscript;
-    rollscript.setObjectName(u"rollscript"_s);
-    readComponentData(u":/formdata/Form1.dat"_s, rollscript);
-    return readRolloverScript(rollscript.FileName(), u"exported"_s);
+    const CommandLineHost host(QString(), stderr);
+    return readRolloverScript(host.scriptPath(), u"exported"_s);
 }
 
 int exportProject(const QString &folder, const QString &projectPath, bool force, std::FILE *err)
 {
-    const std::optional<Project> project = usableProject(projectPath, err);
+    const std::optional<Project> project = readProject(projectPath, err);
     if (!project)
         return 1;
-    bool made = false;
+    ExportHost host(folder, projectPath, force, err);
     try {
-        const QList<ExportFile> files = exportFiles(project->rollover, project->appearance, storedRolloverScript());
-        made = !QFileInfo::exists(folder);
-        if (made && !QDir().mkpath(folder)) {
-            say(err, u"Cannot make the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
-            return 1;
-        }
-        // A crashed export into this folder is finished first, as File > Export…
-        // does, so that the files named below are the ones really there.
-        if (!made) {
-            if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
-                say(err, found);
-        }
-        const QStringList existing = existingExportFiles(files, folder);
-        if (!existing.isEmpty() && !force) {
-            say(err, u"%1 already holds %2: add --force to replace %3"_s.arg(
-                         QDir::toNativeSeparators(folder), existing.join(u", "_s),
-                         existing.size() == 1 ? u"it"_s : u"them"_s));
-            return 1;
-        }
-        writeExport(files, folder);
+        return runExport(*project, host) ? 0 : 1;
     } catch (const Exception &error) {
-        say(err, error.message());
-        // Nothing was written: a folder made for the export goes again.
-        if (made)
-            QDir().rmdir(folder);
+        host.fail(error);
+        host.removeMadeFolder();
         return 1;
     }
-    return 0;
 }
 
 int printProjectCode(const QString &projectPath, std::FILE *out, std::FILE *err)
 {
-    const std::optional<Project> project = usableProject(projectPath, err);
+    const std::optional<Project> project = readProject(projectPath, err);
     if (!project)
         return 1;
-    QStringList lines;
+    PrintHost host(projectPath, out, err);
     try {
-        lines << codeHeadLine() << codeBodyLines(project->rollover, project->appearance);
+        return runShowCode(*project, host) && host.written() ? 0 : 1;
     } catch (const Exception &error) {
-        say(err, error.message());
+        host.fail(error);
         return 1;
     }
-    const QByteArray text = (lines.join(u'\n') + u'\n').toUtf8();
-    if (std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), out) != static_cast<size_t>(text.size())
-        || std::fflush(out) != 0) {
-        say(err, u"Cannot write the code: %1"_s.arg(systemErrorText(errno)));
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace Hoverlux

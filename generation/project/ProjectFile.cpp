@@ -23,9 +23,7 @@ namespace Hoverlux {
 namespace {
 
 constexpr auto formatName = "hoverlux-project"_L1;
-// What a picture label shows until a file is chosen; kept as null.
-constexpr auto noPicture = "None"_L1;
-constexpr qsizetype imageNameLimit = 50;
+// A picture never chosen (noPictureChosen) is kept as null.
 const QStringList alignments { u"Middle"_s, u"Top"_s, u"Baseline"_s, u"Bottom"_s, u"Left"_s, u"Right"_s };
 
 // What a refused file is told with: what is wrong, without the file's name.
@@ -46,7 +44,7 @@ QString projectFolder(const QString &projectPath)
 
 QJsonValue storedPicturePath(const QString &path, const QString &folder)
 {
-    if (path == noPicture)
+    if (path == noPictureChosen)
         return QJsonValue::Null;
     // Only a path already in its plain form is cut, so that reading it back
     // gives the very same text.
@@ -104,7 +102,7 @@ public:
     {
         const QJsonValue v = value(key);
         if (v.isNull())
-            return QString(noPicture);
+            return QString(noPictureChosen);
         if (!v.isString())
             throw Refusal(u"the setting \"%1\" is not a path or null"_s.arg(key));
         const QString path = v.toString();
@@ -193,16 +191,6 @@ Project readProject(const QByteArray &content, const QString &projectPath)
 }
 
 } // namespace
-
-bool sameSettings(const Project &a, const Project &b)
-{
-    const RolloverSettings &r = a.rollover, &s = b.rollover;
-    const AppearanceSettings &p = a.appearance, &q = b.appearance;
-    return r.imageName == s.imageName && r.upPath == s.upPath && r.downPath == s.downPath && r.clickPath == s.clickPath
-        && r.secondImage == s.secondImage && r.onClickImage == s.onClickImage && r.linkToUrl == s.linkToUrl
-        && r.url == s.url && r.target == s.target && p.hSpace == q.hSpace && p.vSpace == q.vSpace
-        && p.border == q.border && p.alignment == q.alignment && p.altEnabled == q.altEnabled && p.alt == q.alt;
-}
 
 QByteArray projectFileContent(const Project &project, const QString &projectPath)
 {

@@ -14,9 +14,10 @@ struct Project
 {
     RolloverSettings rollover;
     AppearanceSettings appearance;
-};
 
-bool sameSettings(const Project &a, const Project &b);
+    // What the question about unsaved changes compares: every setting.
+    friend bool operator==(const Project &, const Project &) = default;
+};
 
 inline constexpr QLatin1StringView projectFileSuffix{"hoverlux"};
 // The format this version writes, and the newest it reads.

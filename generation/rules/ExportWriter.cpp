@@ -1,10 +1,8 @@
 #include "ExportWriter.h"
 
-#include "BrowserText.h"
 #include "Exception.h"
 #include "FolderTransaction.h"
 #include "SafeFile.h"
-#include "ScriptWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,30 +46,9 @@ bool alreadyInPlace(const ExportFile &file, const QDir &folder)
 
 } // namespace
 
-QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSettings &appearance)
+QList<ExportFile> exportFolderFiles(const ExportFile &script, const RolloverSettings &settings, const ExportFile &page)
 {
-    QStringList lines{
-        QStringLiteral("<!DOCTYPE html>"),
-        QStringLiteral("<html>"),
-        QStringLiteral("<head>"),
-        QStringLiteral("<meta charset=\"utf-8\">"),
-        QStringLiteral("<title>%1</title>").arg(settings.imageName.toHtmlEscaped()),
-        codeHeadLine(),
-        QStringLiteral("</head>"),
-        QStringLiteral("<body>"),
-    };
-    lines += codeBodyLines(settings, appearance);
-    lines << QStringLiteral("</body>") << QStringLiteral("</html>");
-    return lines;
-}
-
-QList<ExportFile> exportFiles(const RolloverSettings &settings, const AppearanceSettings &appearance,
-                              const QByteArray &script)
-{
-    // The page first: it refuses when neither picture is switched on.
-    const QByteArray page = crlfText(exportPageLines(settings, appearance));
-
-    QList<ExportFile> files{{QString(codeScriptFileName), savedScriptContent(script, settings), {}}};
+    QList<ExportFile> files{script};
     QStringList pictures{settings.upPath};
     if (settings.secondImage)
         pictures << settings.downPath;
@@ -95,14 +72,14 @@ QList<ExportFile> exportFiles(const RolloverSettings &settings, const Appearance
         files.append({name, {}, picture});
     }
 
-    const QString pageName(exportPageFileName);
+    const QString &pageName = page.name;
     const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == pageName; });
     if (clash != files.cend()) {
         throw Exception(QStringLiteral("The picture %1 would be exported under the name of the page, %2: give it "
                                        "another file name")
                             .arg(shown(clash->sourcePath), pageName));
     }
-    files.append({pageName, page, {}});
+    files.append(page);
     return files;
 }
 
@@ -143,7 +120,7 @@ QString writeExport(const QList<ExportFile> &files, const QString &folder, QStri
     transaction.commit();
     if (recovered)
         *recovered = transaction.recovered();
-    return transaction.pathOf(QString(exportPageFileName));
+    return files.isEmpty() ? QString() : transaction.pathOf(files.constLast().name);
 }
 
 } // namespace Hoverlux

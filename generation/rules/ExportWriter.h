@@ -10,9 +10,6 @@
 
 namespace Hoverlux {
 
-// The page an export writes beside the script and the pictures.
-inline constexpr QLatin1StringView exportPageFileName{"rollover.html"};
-
 // One file of an export: its name in the folder, and either its content or,
 // when sourcePath is set, the file it is a copy of.
 struct ExportFile
@@ -24,21 +21,14 @@ struct ExportFile
     friend bool operator==(const ExportFile &, const ExportFile &) = default;
 };
 
-// A small complete page around the code window's head line and body lines,
-// taken exactly as Get code shows them; the image name is its title.
-// Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
-QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSettings &appearance);
-
-// What an export writes, in this order: the saved script as the head line
-// names it (the Save command's bytes), copies of the pictures that are
-// switched on (the primary always, the secondary and the on-click picture
-// while ticked; one picture chosen twice is copied once), and the page.
-// Throws Hoverlux::Exception, before any file is written, when refused
-// (chooseImagesFirstMessage), when a picture cannot be read (naming it and the
-// system's reason), when a path names no file, and when two different
-// pictures, or a picture and the script or page, would take one name.
-QList<ExportFile> exportFiles(const RolloverSettings &settings, const AppearanceSettings &appearance,
-                              const QByteArray &script);
+// What an export writes, in this order: the script, copies of the pictures
+// that are switched on (the primary always, the secondary and the on-click
+// picture while ticked; one picture chosen twice is copied once), and the
+// page. Throws Hoverlux::Exception, before any file is written, when a
+// picture cannot be read (naming it and the system's reason), when a path
+// names no file, and when two different pictures, or a picture and the script
+// or page, would take one name.
+QList<ExportFile> exportFolderFiles(const ExportFile &script, const RolloverSettings &settings, const ExportFile &page);
 
 // The names of files that the folder already holds an entry under (a link or a
 // folder counts), in the order of files; a picture that is itself the file
@@ -59,7 +49,7 @@ QString recoverInterruptedExports();
 
 // Writes the files into folder all or nothing, replacing what is there (ask
 // first: see existingExportFiles) and leaving a picture that is already the
-// folder's file as it is. Returns the page's path. On failure throws
+// folder's file as it is. Returns the path of the last file, the page. On failure throws
 // Hoverlux::Exception naming the file and the system's reason, and leaves the
 // folder as it was; a crash is undone by the next export into the folder.
 // When that export first finishes an interrupted one, *recovered (if given)

@@ -1,6 +1,5 @@
 #include "PreviewWriter.h"
 
-#include "BrowserText.h"
 #include "Exception.h"
 #include "SafeFile.h"
 
@@ -34,33 +33,32 @@ QString ioErrorText(int errorCode)
     }
 }
 
-PreviewResult writePreview(const RolloverSettings &settings, const QString &border, const QString &tempFolder,
+PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &settings, const QString &tempFolder,
                            const QString &scriptPath)
 {
-    const QStringList lines = previewPageLines(settings, border);
     PreviewResult result;
-    result.pagePath = tempFolder + previewPageFileName;
+    result.pagePath = tempFolder + page.pageName;
     try {
         // Made again by every preview: the page cache is enough.
-        SafeFile::replace(result.pagePath, browserText(crlfText(lines)), SafeFile::Sync::None);
+        SafeFile::replace(result.pagePath, page.page, SafeFile::Sync::None);
     } catch (const FileError &error) {
         throw Exception(ioErrorText(error.errorCode()));
     }
-    result.files << previewPageFileName;
+    result.files << page.pageName;
 
     // The script is the same in every preview, so a copy already there serves;
     // only when none is there does a failure leave the page without it.
-    const QString scriptCopy = tempFolder + previewScriptFileName;
+    const QString scriptCopy = tempFolder + page.scriptName;
     const QString scriptWhat = QStringLiteral("rollover script");
     try {
         if (scriptPath.isEmpty()) {
             if (const QFileInfo copy(scriptCopy); copy.exists() || copy.isSymLink())
-                result.files << previewScriptFileName;
+                result.files << page.scriptName;
             else
                 result.failures.append({scriptWhat, {}, QStringLiteral("its temporary file is missing")});
         } else {
             SafeFile::copyWithoutOverwrite(scriptPath, scriptCopy);
-            result.files << previewScriptFileName;
+            result.files << page.scriptName;
         }
     } catch (const FileError &error) {
         result.failures.append({scriptWhat, scriptPath, reasonFor(error, scriptPath)});
@@ -76,9 +74,9 @@ PreviewResult writePreview(const RolloverSettings &settings, const QString &bord
         if (!isPictureChosen(path) || copied.contains(path))
             continue;
         const QString name = pictureFileName(path);
-        if (name == previewPageFileName || name == previewScriptFileName) {
+        if (name == page.pageName || name == page.scriptName) {
             result.failures.append({what, path, QStringLiteral("its name is that of the preview's own %1")
-                                                    .arg(name == previewPageFileName ? u"page" : u"script")});
+                                                    .arg(name == page.pageName ? u"page" : u"script")});
             continue;
         }
         try {

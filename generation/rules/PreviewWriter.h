@@ -21,6 +21,15 @@ struct PreviewCopyFailure
     QString reason; // the system's reason, with the file it concerns when that is not source
 };
 
+// The preview's own files: the page, whole, and the name under which it
+// includes its copy of the rollover script.
+struct PreviewPage
+{
+    QString pageName;
+    QByteArray page;
+    QString scriptName;
+};
+
 struct PreviewResult
 {
     QString pagePath;
@@ -32,10 +41,9 @@ struct PreviewResult
     QList<PreviewCopyFailure> failures;
 };
 
-// Writes the preview of the settings into tempFolder (which ends in "/"): the
-// page previewPageFileName, replaced on every call; a copy of the rollover
-// script at scriptPath as previewScriptFileName, only when no file of that
-// name exists yet; and copies of the up, down and click pictures under their
+// Writes the preview into tempFolder (which ends in "/"): the page, replaced
+// on every call; a copy of the rollover script at scriptPath under the page's
+// script name, only when no file of that name exists yet; and copies of the up, down and click pictures under their
 // file names, all three whatever the mode. A picture copy whose content
 // differs is replaced, an identical one kept. "None" names no picture. Copies
 // that fail are reported in the result, not thrown; opening the page is the
@@ -45,9 +53,7 @@ struct PreviewResult
 // so a link planted under the page's name is replaced, never followed, and a
 // failed write leaves the earlier page whole. On failure to create or write
 // the page, throws Hoverlux::Exception(ioErrorText(errno)) and copies nothing.
-// Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused, before
-// any file is touched.
-PreviewResult writePreview(const RolloverSettings &settings, const QString &border, const QString &tempFolder,
+PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &settings, const QString &tempFolder,
                            const QString &scriptPath);
 
 // The text of the one message box that lists the failed copies.

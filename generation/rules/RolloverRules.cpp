@@ -161,12 +161,12 @@ QStringList previewBodyLines(const RolloverSettings &settings, const QString &bo
     };
 }
 
-QStringList previewPageLines(const RolloverSettings &settings, const QString &border)
+QStringList previewPageLines(const RolloverSettings &settings, const QString &border, const QString &scriptFileName)
 {
     QStringList lines{
         u"<HTML>"_s,
         u"<HEAD>"_s,
-        u"<script src=\""_s + previewScriptFileName + u"\" language=\"JavaScript\"></script>"_s,
+        u"<script src=\""_s + scriptFileName + u"\" language=\"JavaScript\"></script>"_s,
         u"<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">"_s,
         u"<!--"_s,
     };
@@ -182,9 +182,9 @@ QStringList previewPageLines(const RolloverSettings &settings, const QString &bo
     return lines;
 }
 
-QString codeHeadLine()
+QString codeHeadLine(const QString &scriptFileName)
 {
-    return u"<script src=\""_s + codeScriptFileName + u"\" language=\"JavaScript\"></script>"_s;
+    return u"<script src=\""_s + scriptFileName + u"\" language=\"JavaScript\"></script>"_s;
 }
 
 QStringList codeBodyLines(const RolloverSettings &settings, const AppearanceSettings &appearance)

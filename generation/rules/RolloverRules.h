@@ -22,6 +22,8 @@ struct RolloverSettings
     bool linkToUrl = false;    // linktourl
     QString url;               // url
     QString target;            // frameselect's text
+
+    friend bool operator==(const RolloverSettings &, const RolloverSettings &) = default;
 };
 
 // The appearance settings: the displayed texts of the image appearance
@@ -34,6 +36,8 @@ struct AppearanceSettings
     QString alignment;       // AlignmentValue, empty while no item is selected
     bool altEnabled = false; // SetAltCheck
     QString alt;             // AltTag, used only while altEnabled
+
+    friend bool operator==(const AppearanceSettings &, const AppearanceSettings &) = default;
 };
 
 enum class RolloverMode {
@@ -47,10 +51,8 @@ enum class RolloverMode {
 // Shown in a plain message box by the callers when generation is refused.
 inline constexpr QLatin1StringView chooseImagesFirstMessage{"Choose images first"};
 
-inline constexpr QLatin1StringView previewPageFileName{"tmphtm.htm"};
-inline constexpr QLatin1StringView previewScriptFileName{"rlskt.js"};
-// The script name that the code window's head line includes.
-inline constexpr QLatin1StringView codeScriptFileName{"yourscript.js"};
+// The longest image name the main window takes, and a project may hold.
+inline constexpr int imageNameLimit = 50;
 
 // What a picture's file path label holds until a picture is chosen.
 inline constexpr QLatin1StringView noPictureChosen{"None"};
@@ -86,12 +88,13 @@ QStringList imageObjectBlock(const RolloverSettings &settings);
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
 QStringList previewBodyLines(const RolloverSettings &settings, const QString &border);
 
-// Every line of the preview page, from <HTML> to </body></html>.
+// Every line of the preview page, from <HTML> to </body></html>, the page
+// including its copy of the script by scriptFileName.
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
-QStringList previewPageLines(const RolloverSettings &settings, const QString &border);
+QStringList previewPageLines(const RolloverSettings &settings, const QString &border, const QString &scriptFileName);
 
-// The line the code window shows for the page head.
-QString codeHeadLine();
+// The line for the page head that includes the script saved as scriptFileName.
+QString codeHeadLine(const QString &scriptFileName);
 
 // The code window's body lines of the mode, one memo line each.
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.

@@ -53,12 +53,8 @@ QByteArray savedScriptContent(const QByteArray &script, const RolloverSettings &
     return browserText(script + "\r\n" + crlfText(imageObjectBlock(settings)));
 }
 
-void writeSavedScript(const RolloverSettings &settings, const QString &scriptPath, const QString &fileName)
+void writeScriptFile(const QByteArray &content, const QString &fileName)
 {
-    if (generationRefused(settings))
-        throw Exception(QString(chooseImagesFirstMessage));
-    const QByteArray content = savedScriptContent(readRolloverScript(scriptPath, QStringLiteral("saved")), settings);
-
     try {
         SafeFile::replace(linkedFile(fileName), content, SafeFile::Sync::ToDisk, 0666);
     } catch (const FileError &error) {

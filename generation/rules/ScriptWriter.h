@@ -23,12 +23,10 @@ QString linkedFile(const QString &fileName);
 // (see browserText).
 QByteArray savedScriptContent(const QByteArray &script, const RolloverSettings &settings);
 
-// Saves the rollover script read from scriptPath together with the settings'
-// image objects as fileName. The file is replaced atomically: after any
-// failure an earlier file of that name is whole and untouched and no partial
-// file is left. Throws Hoverlux::Exception naming the file and the system's
-// reason on failure, with a message of its own when the script file is
-// missing, and with chooseImagesFirstMessage when refused.
-void writeSavedScript(const RolloverSettings &settings, const QString &scriptPath, const QString &fileName);
+// Saves content (see savedScriptContent) as fileName. The file is replaced
+// atomically: after any failure an earlier file of that name is whole and
+// untouched and no partial file is left. Throws Hoverlux::Exception naming
+// the file and the system's reason on failure.
+void writeScriptFile(const QByteArray &content, const QString &fileName);
 
 } // namespace Hoverlux

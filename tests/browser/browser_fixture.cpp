@@ -29,6 +29,7 @@
 #include "GenerationChecks.h"
 #include "PreviewAddress.h"
 #include "ProCtrls.h"
+#include "RolloverOutput.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
@@ -230,8 +231,8 @@ QJsonObject runNames(const QJsonObject &settings)
         QJsonObject verdict;
         verdict.insert(u"name", rollover.imageName);
         verdict.insert(u"refusal", Hoverlux::generationRefusal(rollover));
-        verdict.insert(u"page", QJsonArray::fromStringList(Hoverlux::previewPageLines(
-            rollover, Form1->appearanceSettings().border)));
+        verdict.insert(u"page", QJsonArray::fromStringList(
+                                    Hoverlux::RolloverOutput(Form1->currentProject()).previewPageLines()));
         verdicts.append(verdict);
     }
     QJsonObject result;

@@ -17,12 +17,14 @@
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
+#include <QMap>
 #include <QMimeData>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Hoverlux;
@@ -202,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().startsWith(u"Cannot open the project %1: "_s.arg(path)), qPrintable(errors.first()));
         QVERIFY2(errors.first().contains(reason), qPrintable(errors.first()));
-        QVERIFY(sameSettings(Form1->currentProject(), before));
+        QVERIFY(Form1->currentProject() == before);
         QVERIFY(!ui.linktourl->isEnabled());
         QCOMPARE(Form1->projects->projectPath(), QString());
         QCOMPARE(ProjectMenu::recentProjects(), QStringList());
@@ -252,7 +254,7 @@ private Q_SLOTS:
         Form1->projects->openAction()->trigger();
         QCoreApplication::processEvents();
         QVERIFY2(open.finished(), qPrintable(open.problems().join(u'\n')));
-        QVERIFY(sameSettings(Form1->currentProject(), saved));
+        QVERIFY(Form1->currentProject() == saved);
         QVERIFY(!ui.linktourl->isEnabled());
         QVERIFY(dialog.AltTag->isEnabled());
 
@@ -312,6 +314,56 @@ private Q_SLOTS:
             QCOMPARE(readProjectFile(path).appearance.border, u"9"_s);
     }
 
+    void everySettingChangedAloneIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("setting");
+        for (const char *setting : {"imagename", "buttonup", "buttondown", "buttonclick", "secondimagecheck",
+                 "onclickimagecheck", "linktourl", "url", "frameselect", "HSpaceValue", "VSpaceValue", "BorderValue",
+                 "AlignmentValue", "SetAltCheck", "AltTag"})
+            QTest::newRow(setting) << QString::fromLatin1(setting);
+    }
+
+    void everySettingChangedAloneIsAskedAbout()
+    {
+        QFETCH(QString, setting);
+
+        const QString path = file(u"each.hoverlux"_s);
+        writeProjectFile(projectOf(m_folder->path(), u"Each"_s), path);
+        Form1->openProjectFromOutside(path);
+        QVERIFY(!Form1->projects->hasUnsavedChanges());
+
+        auto &ui = *Form1->ui;
+        auto &dialog = *ImageAppeareance->ui;
+        const QMap<QString, std::function<void()>> change{
+            {u"imagename"_s, [&] { QTest::keyClicks(ui.imagename, u"X"_s); }},
+            {u"buttonup"_s, [&] { ui.buttonup->setFileName(file(u"press.png"_s)); }},
+            {u"buttondown"_s, [&] { ui.buttondown->setFileName(file(u"press.png"_s)); }},
+            {u"buttonclick"_s, [&] { ui.buttonclick->setFileName(file(u"press.png"_s)); }},
+            {u"secondimagecheck"_s, [&] { QTest::mouseClick(ui.secondimagecheck, Qt::LeftButton); }},
+            {u"onclickimagecheck"_s, [&] { QTest::mouseClick(ui.onclickimagecheck, Qt::LeftButton); }},
+            {u"linktourl"_s, [&] { QTest::mouseClick(ui.linktourl, Qt::LeftButton); }},
+            {u"url"_s, [&] { QTest::keyClicks(ui.url, u"x"_s); }},
+            {u"frameselect"_s, [&] { ui.frameselect->setEditText(u"_top"_s); }},
+            {u"HSpaceValue"_s, [&] { dialog.HSpaceValue->setText(u"4"_s); }},
+            {u"VSpaceValue"_s, [&] { dialog.VSpaceValue->setText(u"4"_s); }},
+            {u"BorderValue"_s, [&] { dialog.BorderValue->setText(u"4"_s); }},
+            {u"AlignmentValue"_s, [&] { dialog.AlignmentValue->setCurrentIndex(3); }},
+            {u"SetAltCheck"_s, [&] { QTest::mouseClick(dialog.SetAltCheck, Qt::LeftButton); }},
+            {u"AltTag"_s, [&] { dialog.AltTag->setText(u"Another description"_s); }},
+        };
+        const Project before = Form1->currentProject();
+        change.value(setting)();
+        QVERIFY2(Form1->currentProject() != before, "the change did not reach the settings");
+        QVERIFY(Form1->projects->hasUnsavedChanges());
+
+        ModalDriver driver;
+        QString question;
+        driver.then(ModalDriver::answer(QMessageBox::Cancel, &question));
+        QVERIFY(!closeAnswering(driver));
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QVERIFY2(question.contains(path), qPrintable(question));
+    }
+
     void exitAsksToo()
     {
         const QString path = file(u"e.hoverlux"_s);
@@ -366,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(dropFiles(Form1->findChild<QWidget *>(target), {path}));
         QCoreApplication::processEvents();
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QVERIFY(sameSettings(Form1->currentProject(), opens ? dropped : before));
+        QVERIFY(Form1->currentProject() == (opens ? dropped : before));
         QCOMPARE(Form1->projects->projectPath() == path, opens);
     }
 
@@ -377,7 +429,7 @@ private Q_SLOTS:
         const Project before = Form1->currentProject();
         QVERIFY(!dropFiles(Form1->ui->url, {path, file(u"off.png"_s)}));
         QCoreApplication::processEvents();
-        QVERIFY(sameSettings(Form1->currentProject(), before));
+        QVERIFY(Form1->currentProject() == before);
     }
 
     void recentListIsReadWhenTheFileMenuOpens()
@@ -427,7 +479,7 @@ private Q_SLOTS:
         QVERIFY2(message.contains(paths.at(5)) && message.contains(u"removed from Recent Projects"_s), qPrintable(message));
         QVERIFY(!ProjectMenu::recentProjects().contains(paths.at(5)));
         QCOMPARE(recentItems().size(), 7);
-        QVERIFY(sameSettings(Form1->currentProject(), before));
+        QVERIFY(Form1->currentProject() == before);
     }
 };
 

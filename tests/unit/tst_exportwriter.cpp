@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ExportWriter.h"
 #include "FolderTransaction.h"
+#include "RolloverOutput.h"
 #include "TempFolder.h"
 
 #include "PipeRescue.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace Hoverlux;
@@ -30,6 +32,12 @@ RolloverSettings linkedSecondary(const QString &folder)
     settings.url = u"next.htm"_s;
     settings.target = u"_self"_s;
     return settings;
+}
+
+// What Export writes for the settings, with a stand-in for the script.
+QList<ExportFile> exportFiles(const RolloverSettings &settings)
+{
+    return RolloverOutput({settings, {}}).exportFiles("script");
 }
 
 mode_t modeOf(const QString &path)
@@ -79,19 +87,19 @@ private Q_SLOTS:
             u"</body>"_s,
             u"</html>"_s,
         };
-        QCOMPARE(exportPageLines(linkedSecondary(m_root->path()), appearance), expected);
+        QCOMPARE(RolloverOutput({linkedSecondary(m_root->path()), appearance}).exportPageLines(), expected);
     }
 
     void refusedWithoutSecondaryOrOnClick()
     {
         RolloverSettings settings = linkedSecondary(m_root->path());
         settings.secondImage = false;
-        QCOMPARE(failureMessage([&] { exportFiles(settings, {}, "script"); }), u"Choose images first"_s);
+        QCOMPARE(failureMessage([&] { exportFiles(settings); }), u"Choose images first"_s);
     }
 
     void filesInOrderWithOnlyThePicturesInUse()
     {
-        const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()), {}, "script");
+        const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()));
         QStringList names;
         for (const ExportFile &file : files)
             names << file.name;
@@ -118,7 +126,7 @@ private Q_SLOTS:
         writeFile(path(u"rollover.html"_s), "GIF89a");
         RolloverSettings settings = linkedSecondary(m_root->path());
         settings.downPath = path(picture);
-        const QString message = failureMessage([&] { exportFiles(settings, {}, "script"); });
+        const QString message = failureMessage([&] { exportFiles(settings); });
         QVERIFY2(message.contains(expected), qPrintable(message));
     }
 
@@ -134,7 +142,7 @@ private Q_SLOTS:
 
     void exportIntoThePicturesOwnFolderLeavesThemAlone()
     {
-        const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()), {}, "script");
+        const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()));
         QCOMPARE(existingExportFiles(files, m_root->path()), QStringList());
         QCOMPARE(writeExport(files, m_root->path()), path(u"rollover.html"_s));
         QCOMPARE(entries(m_root->path()), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s}));
@@ -189,6 +197,41 @@ private Q_SLOTS:
         const QString message = failureMessage([&] { transaction.commit(); });
         QCOMPARE(message, u"Cannot write %1: %2"_s.arg(path(u"out/last"_s), systemText(EISDIR)));
         QCOMPARE(entries(path(u"out"_s)), (QStringList{u"first"_s, u"last"_s}));
+        QCOMPARE(readAll(path(u"out/first"_s)), QByteArray("earlier first"));
+    }
+
+    void fileTakingAnExportNameMeanwhileIsKept_data()
+    {
+        QTest::addColumn<bool>("hadEarlier");
+        QTest::addColumn<QStringList>("names");
+        // The second file makes the transaction put the first one back, too.
+        QTest::newRow("appears under a free name") << false << QStringList{u"first"_s, u"taken"_s};
+        QTest::newRow("replaces the file the export found") << true << QStringList{u"first"_s, u"taken"_s};
+    }
+
+    void fileTakingAnExportNameMeanwhileIsKept()
+    {
+        QFETCH(bool, hadEarlier);
+        QFETCH(QStringList, names);
+
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        writeFile(path(u"out/first"_s), "earlier first");
+        if (hadEarlier)
+            writeFile(path(u"out/taken"_s), "earlier taken");
+        FolderTransaction transaction(path(u"out"_s));
+        transaction.addFile(u"first"_s, "new first");
+        transaction.addFile(u"taken"_s, "new taken");
+        // Another program writes under the name while the files are staged,
+        // as a file of its own: a new inode, whatever the earlier one was.
+        writeFile(path(u"elsewhere"_s), "someone else's");
+        QVERIFY(::rename(QFile::encodeName(path(u"elsewhere"_s)).constData(),
+                         QFile::encodeName(path(u"out/taken"_s)).constData())
+                == 0);
+
+        const QString message = failureMessage([&] { transaction.commit(); });
+        QCOMPARE(message, u"Cannot write %1: it changed while the export was being written"_s.arg(path(u"out/taken"_s)));
+        QCOMPARE(entries(path(u"out"_s)), names);
+        QCOMPARE(readAll(path(u"out/taken"_s)), QByteArray("someone else's"));
         QCOMPARE(readAll(path(u"out/first"_s)), QByteArray("earlier first"));
     }
 

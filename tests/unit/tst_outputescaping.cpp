@@ -1,4 +1,5 @@
 #include "MarkupText.h"
+#include "RolloverOutput.h"
 #include "RolloverRules.h"
 #include "ScriptText.h"
 
@@ -32,6 +33,14 @@ AppearanceSettings zeros()
     appearance.vSpace = u"0"_s;
     appearance.border = u"0"_s;
     return appearance;
+}
+
+// The preview page's lines as the output builder makes them.
+QStringList previewPage(const RolloverSettings &settings, const QString &border)
+{
+    Project project{settings, {}};
+    project.appearance.border = border;
+    return RolloverOutput(project).previewPageLines();
 }
 
 } // namespace
@@ -176,7 +185,7 @@ void TestOutputEscaping::everyOutputKeepsValuesOnTheirLine()
     appearance.altEnabled = true;
     appearance.alt = u"line one\nline two\x1B"_s;
 
-    QStringList lines = previewPageLines(settings, u"0\n1"_s);
+    QStringList lines = previewPage(settings, u"0\n1"_s);
     lines += codeBodyLines(settings, appearance);
     for (const QString &line : std::as_const(lines)) {
         for (const char32_t c : QStringView(line).toUcs4())
@@ -235,7 +244,7 @@ void TestOutputEscaping::ordinarySettingsGiveTheSameBytes()
     appearance.altEnabled = true;
     appearance.alt = u"Next page, it's <here>"_s;
 
-    QCOMPARE(previewPageLines(settings, u"2"_s), (QStringList{
+    QCOMPARE(previewPage(settings, u"2"_s), (QStringList{
         u"<HTML>"_s,
         u"<HEAD>"_s,
         u"<script src=\"rlskt.js\" language=\"JavaScript\"></script>"_s,

@@ -4,6 +4,8 @@
 #include "ExampleCode.h"
 #include "WriterFixtures.h"
 
+#include "RolloverOutput.h"
+
 #include <QtTest>
 
 #include <cerrno>
@@ -103,7 +105,9 @@ QString TestPreviewWriter::preview(const RolloverSettings &settings) const
 
 PreviewResult TestPreviewWriter::run(const RolloverSettings &settings, const QString &scriptPath) const
 {
-    return writePreview(settings, u"0"_s, m_temp, scriptPath);
+    Project project{settings, {}};
+    project.appearance.border = u"0"_s;
+    return writePreview(RolloverOutput(project).previewPage(), settings, m_temp, scriptPath);
 }
 
 void TestPreviewWriter::pageIsWrittenByteForByte_data()

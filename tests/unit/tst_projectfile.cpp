@@ -1,9 +1,13 @@
 #include "Exception.h"
 #include "ProjectFile.h"
+#include "SmallDisk.h"
 
 #include <QtTest>
 
 #include <functional>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace Hoverlux;
 using namespace Qt::Literals::StringLiterals;
@@ -167,7 +171,7 @@ private Q_SLOTS:
         QJsonObject object = QJsonDocument::fromJson(projectWith("future"_L1, QJsonObject { { "a"_L1, 1 } })).object();
         object.insert("anotherOne"_L1, QJsonArray { 1, u"x"_s });
         const Project read = parseProjectFile(QJsonDocument(object).toJson(), u"/p/a.hoverlux"_s);
-        QVERIFY(sameSettings(read, parseProjectFile(projectFileContent(defaults(), u"/p/a.hoverlux"_s), u"/p/a.hoverlux"_s)));
+        QVERIFY(read == parseProjectFile(projectFileContent(defaults(), u"/p/a.hoverlux"_s), u"/p/a.hoverlux"_s));
     }
 
     void refusedContent_data()
@@ -275,6 +279,39 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         QCOMPARE(QDir(m_root->path()).entryList(QDir::Files), QStringList { u"kept.hoverlux"_s });
+    }
+
+    void failedSaveAtTheSamePathLeavesTheOldProjectWhole()
+    {
+        // Root writes anywhere, so for root the disk is full instead of the
+        // folder closed: either way no new file can be made beside the old one.
+        std::optional<SmallDisk> disk;
+        QString folder = m_root->filePath(u"closed"_s);
+        if (::geteuid() == 0) {
+            disk.emplace(64);
+            QVERIFY(disk->mounted());
+            folder = disk->path(u"site"_s);
+        }
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/kept.hoverlux"_s;
+        writeProjectFile(defaults(), path);
+        const QByteArray before = projectFileContent(defaults(), path);
+        if (disk)
+            QVERIFY(disk->fill(u"filler"_s));
+        else
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+        Project other = defaults();
+        other.rollover.imageName = u"Other"_s;
+        other.appearance.alt = QString(4096, u'x');
+        const QString message = messageOf([&] { writeProjectFile(other, path); });
+        if (!disk)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(message.startsWith(u"Cannot save the project %1: "_s.arg(path)), qPrintable(message));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { u"kept.hoverlux"_s });
     }
 
     void savingOntoALinkReplacesTheFileItLeadsTo()

@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "ExampleCode.h"
+#include "RolloverOutput.h"
 #include "RolloverRules.h"
 
 #include <QtTest>
@@ -31,6 +32,14 @@ AppearanceSettings untouchedAppearance()
     appearance.altEnabled = false;
     appearance.alt = u"Type image description here"_s;
     return appearance;
+}
+
+// The preview page's lines as the output builder makes them.
+QStringList previewPage(const RolloverSettings &settings, const QString &border)
+{
+    Project project{settings, {}};
+    project.appearance.border = border;
+    return RolloverOutput(project).previewPageLines();
 }
 
 } // namespace
@@ -145,7 +154,7 @@ void TestRolloverRules::refusedGenerationProducesNothing()
         return u"no refusal"_s;
     };
     QCOMPARE(refusal([&] { previewBodyLines(settings, u"0"_s); }), u"Choose images first"_s);
-    QCOMPARE(refusal([&] { previewPageLines(settings, u"0"_s); }), u"Choose images first"_s);
+    QCOMPARE(refusal([&] { RolloverOutput({settings, untouchedAppearance()}); }), u"Choose images first"_s);
     QCOMPARE(refusal([&] { codeBodyLines(settings, untouchedAppearance()); }), u"Choose images first"_s);
 }
 
@@ -219,7 +228,7 @@ void TestRolloverRules::previewBodyLinesFollowTheMode()
 
 void TestRolloverRules::previewPageHasEveryLine()
 {
-    const QStringList page = previewPageLines(example(true, true, false), u"0"_s);
+    const QStringList page = previewPage(example(true, true, false), u"0"_s);
     const QStringList expected = previewPageHead(exampleImageObjects()) + QStringList{
         u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
         u"onmouseout=\"buttonup('Hoverlux1')\">"_s,
@@ -230,14 +239,15 @@ void TestRolloverRules::previewPageHasEveryLine()
     QCOMPARE(page.at(6), u"Hoverlux1up=new Image();"_s); // "line 7" of the worked example
 
     // Without body markup the page goes straight from <body> to its end.
-    const QStringList bare = previewPageLines(example(false, false, true), u"0"_s);
+    const QStringList bare = previewPage(example(false, false, true), u"0"_s);
     QCOMPARE(bare.size(), 18);
     QCOMPARE(bare.mid(16), (QStringList{expected.at(16), u"</body></html>"_s}));
 }
 
 void TestRolloverRules::codeHeadLineIncludesTheSavedScript()
 {
-    QCOMPARE(codeHeadLine(), u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s);
+    QCOMPARE(RolloverOutput({example(true, true, false), untouchedAppearance()}).headLines(),
+             QStringList{u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s});
 }
 
 void TestRolloverRules::codeBodyLinesFollowTheMode_data()

@@ -27,6 +27,12 @@ const QByteArray script = QByteArrayLiteral("  function buttonup ( buttonname )\
 
 const QByteArray savedBytes = script + "\r\n" + crlfLines(exampleImageObjects());
 
+// What the Save command does once it has a file name.
+void writeSavedScript(const RolloverSettings &settings, const QString &scriptPath, const QString &fileName)
+{
+    writeScriptFile(savedScriptContent(readRolloverScript(scriptPath, u"saved"_s), settings), fileName);
+}
+
 } // namespace
 
 class TestScriptWriter : public QObject
@@ -40,7 +46,6 @@ private Q_SLOTS:
     void existingFileIsReplacedWhole();
     void savingOntoALinkReplacesTheFileItLeadsTo();
     void namesBeyondAsciiLeadWithByteOrderMark();
-    void refusedSaveWritesNothing();
 
     void missingScriptFailsClearly_data();
     void missingScriptFailsClearly();
@@ -116,14 +121,6 @@ void TestScriptWriter::namesBeyondAsciiLeadWithByteOrderMark()
     QByteArray expected = savedBytes;
     expected.replace("Hoverlux1up.src=\"off.gif\";", "Hoverlux1up.src=\"Gr\xC3\xBC\xC3\x9F" "e.png\";");
     QCOMPARE(readAll(m_saved), "\xEF\xBB\xBF" + expected);
-}
-
-void TestScriptWriter::refusedSaveWritesNothing()
-{
-    RolloverSettings settings = this->settings();
-    settings.secondImage = false;
-    QCOMPARE(failureMessage([&] { writeSavedScript(settings, m_script, m_saved); }), u"Choose images first"_s);
-    QCOMPARE(entries(m_folder), QStringList());
 }
 
 void TestScriptWriter::missingScriptFailsClearly_data()
