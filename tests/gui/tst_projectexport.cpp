@@ -224,6 +224,24 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(folderContents(folder), before);
     }
+
+    void interruptedExportIsFinishedAndSaid()
+    {
+        const QString project = path(u"site/button.hoverlux"_s);
+        writeFile(project, projectJson(u"B"_s, false, true));
+        const QString folder = path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        // A journal as a crash leaves it before the first file moved.
+        writeFile(folder + u"/.hoverlux-export.journal"_s, "hoverlux-export 1 0123abcd\n");
+
+        const Run run = runHeadless({u"--export"_s, folder, project});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.startsWith("hoverlux: An earlier export into " + QFile::encodeName(folder) + " was interrupted")
+                     && run.err.count('\n') == 1,
+                 run.err.constData());
+        QCOMPARE(folderContents(folder).keys(),
+                 (QStringList{u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+    }
 };
 
 QTEST_MAIN(ProjectExportTest)

@@ -1,0 +1,285 @@
+// Each command as the windows and the command line run it, against a host
+// that answers as a user would and records what it was asked and told.
+
+#include "Commands.h"
+#include "Exception.h"
+#include "RolloverOutput.h"
+
+#include "ExampleCode.h"
+#include "WriterFixtures.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace Hoverlux;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class RecordingHost : public CommandHost
+{
+public:
+    QString script;
+    QString folder;        // what askFolder answers
+    QString fileName;      // what askFileName answers
+    bool replace = false;  // what confirmReplacing answers
+    bool goOn = true;      // what askToContinue answers
+
+    QStringList events;    // every call, in order
+    QStringList refusals;
+    QStringList told;
+    QStringList recovered;
+    QStringList opened;
+    QStringList head;
+    QStringList body;
+
+    QString scriptPath() const override { return script; }
+    void refuse(const QString &reason) override
+    {
+        events << u"refuse"_s;
+        refusals << reason;
+    }
+    bool askToContinue(const QString &) override
+    {
+        events << u"askToContinue"_s;
+        return goOn;
+    }
+    void tell(const QString &message) override
+    {
+        events << u"tell"_s;
+        told << message;
+    }
+    void tellRecovered(const QString &found) override
+    {
+        events << u"tellRecovered"_s;
+        recovered << found;
+    }
+    QString askFolder() override
+    {
+        events << u"askFolder"_s;
+        return folder;
+    }
+    bool confirmReplacing(const QString &, const QStringList &existing) override
+    {
+        events << u"confirmReplacing "_s + existing.join(u',');
+        return replace;
+    }
+    QString askFileName(const QString &proposedName) override
+    {
+        events << u"askFileName "_s + proposedName;
+        return fileName;
+    }
+    void beginQuestions() override { events << u"begin"_s; }
+    void endQuestions() override { events << u"end"_s; }
+    void openPage(ServedPage, const QString &pagePath, const QStringList &fileNames) override
+    {
+        events << u"openPage"_s;
+        opened << pagePath << fileNames;
+    }
+    void showCode(const QStringList &headLines, const QStringList &bodyLines) override
+    {
+        events << u"showCode"_s;
+        head = headLines;
+        body = bodyLines;
+    }
+};
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+
+    QString path(const QString &name) const { return m_root->filePath(name); }
+
+    Project example() const
+    {
+        Project project{exampleSettings(path(u"off.gif"_s), path(u"on.gif"_s), u"None"_s), {}};
+        project.appearance.border = u"0"_s;
+        return project;
+    }
+
+    void host(RecordingHost &host) const
+    {
+        host.script = path(u"script.js"_s);
+        host.folder = path(u"out"_s);
+        host.fileName = path(u"saved.js"_s);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        writeFile(path(u"script.js"_s), "SCRIPT");
+        writeFile(path(u"off.gif"_s), "GIF89a off");
+        writeFile(path(u"on.gif"_s), "GIF89a on");
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        QVERIFY(QDir().mkpath(path(u"temp"_s)));
+    }
+
+    void refusedSettingsAskAndWriteNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("unnamed"); // else no picture switched on
+        for (const char *command : {"preview", "save", "export", "code"}) {
+            QTest::newRow(qPrintable(u"%1, no picture"_s.arg(QLatin1String(command)))) << QString::fromLatin1(command) << false;
+            QTest::newRow(qPrintable(u"%1, no name"_s.arg(QLatin1String(command)))) << QString::fromLatin1(command) << true;
+        }
+    }
+
+    void refusedSettingsAskAndWriteNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, unnamed);
+
+        Project settings = example();
+        if (unnamed)
+            settings.rollover.imageName.clear();
+        else
+            settings.rollover.secondImage = false;
+        RecordingHost recorder;
+        host(recorder);
+        bool ran = true;
+        if (command == u"preview")
+            ran = runPreview(settings, path(u"temp/"_s), recorder);
+        else if (command == u"save")
+            ran = !runSave(settings, recorder).isEmpty();
+        else if (command == u"export")
+            ran = runExport(settings, recorder);
+        else
+            ran = runShowCode(settings, recorder);
+
+        QVERIFY(!ran);
+        QCOMPARE(recorder.events, QStringList{u"refuse"_s});
+        QCOMPARE(recorder.refusals,
+                 QStringList{unnamed ? u"Name the image first"_s : u"Choose images first"_s});
+        QCOMPARE(entries(path(u"out"_s)), QStringList());
+        QCOMPARE(entries(path(u"temp"_s)), QStringList());
+        QVERIFY(!QFile::exists(path(u"saved.js"_s)));
+    }
+
+    void sharedFileNameIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("go on") << true;
+        QTest::newRow("stop") << false;
+    }
+
+    void sharedFileNameIsAskedAbout()
+    {
+        QFETCH(bool, goOn);
+        QVERIFY(QDir().mkpath(path(u"other"_s)));
+        writeFile(path(u"other/off.gif"_s), "GIF89a other");
+        Project settings = example();
+        settings.rollover.downPath = path(u"other/off.gif"_s);
+
+        RecordingHost recorder;
+        host(recorder);
+        recorder.goOn = goOn;
+        QCOMPARE(runShowCode(settings, recorder), goOn);
+        QCOMPARE(recorder.events, goOn ? (QStringList{u"askToContinue"_s, u"showCode"_s}) : QStringList{u"askToContinue"_s});
+    }
+
+    void codeIsTheOutputsLines()
+    {
+        RecordingHost recorder;
+        host(recorder);
+        QVERIFY(runShowCode(example(), recorder));
+        const RolloverOutput output(example());
+        QCOMPARE(recorder.head, QStringList{u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s});
+        QCOMPARE(recorder.body, output.bodyLines());
+        QCOMPARE(recorder.body.size(), 2);
+    }
+
+    void saveWritesTheScriptFileUnderTheChosenName()
+    {
+        RecordingHost recorder;
+        host(recorder);
+        QCOMPARE(runSave(example(), recorder), path(u"saved.js"_s));
+        QCOMPARE(recorder.events, QStringList{u"askFileName yourscript.js"_s});
+        QCOMPARE(readAll(path(u"saved.js"_s)), "SCRIPT\r\n" + crlfLines(exampleImageObjects()));
+
+        // Cancelled, nothing is written.
+        QVERIFY(QFile::remove(path(u"saved.js"_s)));
+        recorder.fileName.clear();
+        QCOMPARE(runSave(example(), recorder), QString());
+        QVERIFY(!QFile::exists(path(u"saved.js"_s)));
+    }
+
+    void previewWritesThePageAndOpensIt()
+    {
+        RecordingHost recorder;
+        host(recorder);
+        QVERIFY(runPreview(example(), path(u"temp/"_s), recorder));
+        QCOMPARE(recorder.events, QStringList{u"openPage"_s});
+        QCOMPARE(recorder.opened, (QStringList{path(u"temp/tmphtm.htm"_s), u"tmphtm.htm"_s, u"rlskt.js"_s,
+                                               u"off.gif"_s, u"on.gif"_s}));
+        QCOMPARE(readAll(path(u"temp/tmphtm.htm"_s)), RolloverOutput(example()).previewPage().page);
+        QCOMPARE(readAll(path(u"temp/rlskt.js"_s)), QByteArray("SCRIPT"));
+
+        // A copy that fails is told before the page opens.
+        recorder.events.clear();
+        recorder.script.clear();
+        QVERIFY(QFile::remove(path(u"temp/rlskt.js"_s)));
+        QVERIFY(runPreview(example(), path(u"temp/"_s), recorder));
+        QCOMPARE(recorder.events, (QStringList{u"tell"_s, u"openPage"_s}));
+        QVERIFY2(recorder.told.constFirst().contains(u"rollover script"_s), qPrintable(recorder.told.constFirst()));
+    }
+
+    void exportAsksAndReplacesOnlyWhenAllowed_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("declined") << false;
+        QTest::newRow("allowed") << true;
+    }
+
+    void exportAsksAndReplacesOnlyWhenAllowed()
+    {
+        QFETCH(bool, replace);
+        writeFile(path(u"out/on.gif"_s), "earlier");
+        RecordingHost recorder;
+        host(recorder);
+        recorder.replace = replace;
+
+        QCOMPARE(runExport(example(), recorder), replace);
+        QStringList expected{u"begin"_s, u"askFolder"_s, u"confirmReplacing on.gif"_s, u"end"_s};
+        if (replace)
+            expected << u"openPage"_s;
+        QCOMPARE(recorder.events, expected);
+        QCOMPARE(readAll(path(u"out/on.gif"_s)), replace ? QByteArray("GIF89a on") : QByteArray("earlier"));
+        if (replace) {
+            QCOMPARE(recorder.opened.constFirst(), path(u"out/rollover.html"_s));
+            QCOMPARE(readAll(path(u"out/yourscript.js"_s)), RolloverOutput(example()).scriptFile("SCRIPT"));
+        }
+    }
+
+    void exportTellsWhatFinishingAnInterruptedOneFound()
+    {
+        // A journal as a crash leaves it before the first file moved.
+        writeFile(path(u"out/.hoverlux-export.journal"_s), "hoverlux-export 1 0123abcd\n");
+        RecordingHost recorder;
+        host(recorder);
+        QVERIFY(runExport(example(), recorder));
+        QCOMPARE(recorder.events, (QStringList{u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"end"_s, u"openPage"_s}));
+        QVERIFY2(recorder.recovered.constFirst().startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s))),
+                 qPrintable(recorder.recovered.constFirst()));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+    }
+
+    void exportCancelledWritesNothing()
+    {
+        RecordingHost recorder;
+        host(recorder);
+        recorder.folder.clear();
+        QVERIFY(!runExport(example(), recorder));
+        QCOMPARE(recorder.events, (QStringList{u"begin"_s, u"askFolder"_s, u"end"_s}));
+        QCOMPARE(entries(path(u"out"_s)), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommands)
+#include "tst_commands.moc"
