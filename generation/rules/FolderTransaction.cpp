@@ -70,16 +70,7 @@ Found lookAt(int dir, const QByteArray &name)
     return found;
 }
 
-bool flagsUnsupported(int error)
-{
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
-}
-
-bool syncFolder(int dir)
-{
-    // Some file systems cannot sync a folder; their renames are as durable as they get.
-    return ::fsync(dir) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-}
+using SafeFile::syncFolder;
 
 QByteArray identity(dev_t device, ino_t inode)
 {
@@ -165,25 +156,6 @@ int renamed(int dir, const QByteArray &from, const QByteArray &to)
     return ::renameat(dir, from.constData(), dir, to.constData()) == 0 ? 0 : errno;
 }
 
-// Gives from the name to only while nothing holds it; EEXIST when something
-// does, else 0 or the errno.
-int renameToFreeName(int dir, const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(dir, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (!flagsUnsupported(errno))
-        return errno;
-    // Without the flag a hard link is just as exclusive.
-    if (::linkat(dir, from.constData(), dir, to.constData(), 0) == 0)
-        return ::unlinkat(dir, from.constData(), 0) == 0 ? 0 : errno;
-    if (errno == EEXIST || (!flagsUnsupported(errno) && errno != EMLINK))
-        return errno;
-    // Neither (FAT and the like): the name was free a moment ago.
-    if (lookAt(dir, to).exists)
-        return EEXIST;
-    return renamed(dir, from, to);
-}
-
 // Puts the entry's old file back under its name, or frees the name when there
 // was none, removing only files this transaction made. 0 when done, else the
 // errno of the step that failed.
@@ -218,7 +190,7 @@ int undo(int dir, const QByteArray &id, const Entry &entry, Outcome &outcome)
         // beside it, under a name the user sees.
         for (int n = 1;; ++n) {
             const QByteArray visible = target + ".earlier" + (n == 1 ? QByteArray() : QByteArray::number(n));
-            const int failure = renameToFreeName(dir, aside, visible);
+            const int failure = SafeFile::renameWithoutReplaceAt(dir, aside, visible);
             if (failure == 0) {
                 outcome.kept << QStringLiteral("%1 was taken meanwhile: its earlier file is now %2")
                                     .arg(entry.name, QFile::decodeName(visible));
@@ -452,7 +424,7 @@ void FolderTransaction::leaveNote()
     try {
         const QString folder = QFileInfo(m_folder).canonicalFilePath();
         const QByteArray name = QFile::encodeName(privateTempFolder()) + notePrefix + m_id;
-        FileHandle note(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileHandle note = SafeFile::createExclusiveAt(AT_FDCWD, name, 0600);
         if (folder.isEmpty() || !note.isOpen() || ::flock(note.fd(), LOCK_SH | LOCK_NB) != 0)
             return;
         m_note = std::move(note);
@@ -483,7 +455,7 @@ void FolderTransaction::open(const QString &forName)
     // Before the journal, so that every journal a crash leaves has its note.
     leaveNote();
     // Failures name the file the user asked for: the journal is ours alone.
-    m_journal = FileHandle(::openat(m_dir.fd(), journalName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    m_journal = SafeFile::createExclusiveAt(m_dir.fd(), journalName, 0600);
     if (!m_journal.isOpen())
         throw FileError(pathOf(forName), errno);
     try {
@@ -518,7 +490,7 @@ void FolderTransaction::stage(const QString &name,
                     + (entry.hadOld ? identity(entry.oldDevice, entry.oldInode) : QByteArray("-")) + '\n');
 
     const QByteArray fresh = newName(m_id, entry.index);
-    FileHandle file(::openat(m_dir.fd(), fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileHandle file = SafeFile::createExclusiveAt(m_dir.fd(), fresh, 0666);
     if (!file.isOpen())
         throw FileError(target, errno);
     struct stat info {};
@@ -590,17 +562,18 @@ void FolderTransaction::moveIntoPlace(int index)
         throw FileError(target, 0, QStringLiteral("it changed while the export was being written"));
 
     if (!existing.exists) {
-        if (const int failure = renameToFreeName(dir, fresh, name))
+        if (const int failure = SafeFile::renameWithoutReplaceAt(dir, fresh, name))
             throw FileError(target, failure);
         return;
     }
 
     // Swapped, the earlier file waits under the hidden name until the whole
     // set is in place.
-    if (::renameat2(dir, fresh.constData(), dir, name.constData(), RENAME_EXCHANGE) == 0)
+    const int swapFailure = SafeFile::exchangeAt(dir, fresh, name);
+    if (swapFailure == 0)
         return;
-    if (!flagsUnsupported(errno))
-        throw FileError(target, errno);
+    if (!SafeFile::renameFlagsUnsupported(swapFailure))
+        throw FileError(target, swapFailure);
     // A file system without the swap: the earlier file goes aside first, so
     // that a failure or a crash can still put it back.
     const QByteArray aside = oldName(m_id, entry.index);

@@ -38,7 +38,7 @@ public:
     // Writes a file that takes every block left; true when the disk is full.
     bool fill(const QString &name) const
     {
-        const int fd = ::open(QFile::encodeName(path(name)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(QFile::encodeName(path(name)).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
         const QByteArray block(4096, 'f');

@@ -60,10 +60,9 @@ void syncFolderOf(const QString &path)
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
     // A folder this user may write in but not read cannot be opened to be
-    // synced; the file is in place all the same. Some file systems cannot
-    // sync a folder; their renames are as durable as they get.
+    // synced; the file is in place all the same.
     const FileHandle dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.isOpen() && ::fsync(dir.fd()) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    if (dir.isOpen() && !SafeFile::syncFolder(dir.fd()))
         throw FileError(path, errno);
 }
 
@@ -82,15 +81,15 @@ public:
             // Hidden, so that one a crash leaves behind is not taken for the
             // user's file.
             QByteArray name = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.' + randomSuffix();
-            int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            FileHandle file = SafeFile::createExclusiveAt(AT_FDCWD, name, mode);
             // A name at the length limit leaves no room for a suffix.
-            if (fd < 0 && errno == ENAMETOOLONG) {
+            if (!file.isOpen() && errno == ENAMETOOLONG) {
                 name = target.left(slash + 1) + ".hoverlux-" + randomSuffix();
-                fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+                file = SafeFile::createExclusiveAt(AT_FDCWD, name, mode);
             }
-            if (fd >= 0) {
+            if (file.isOpen()) {
                 m_name = name;
-                m_file = FileHandle(fd);
+                m_file = std::move(file);
                 return;
             }
             if (errno != EEXIST)
@@ -267,9 +266,45 @@ QByteArray readAll(const QString &path)
     }
 }
 
+FileHandle createExclusiveAt(int dir, const QByteArray &name, mode_t mode)
+{
+    return FileHandle(::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+}
+
+bool renameFlagsUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+int renameWithoutReplaceAt(int dir, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(dir, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!renameFlagsUnsupported(errno))
+        return errno;
+    if (::linkat(dir, from.constData(), dir, to.constData(), 0) == 0)
+        return ::unlinkat(dir, from.constData(), 0) == 0 ? 0 : errno;
+    if (errno == EEXIST || (!renameFlagsUnsupported(errno) && errno != EMLINK))
+        return errno;
+    struct stat existing {};
+    if (::fstatat(dir, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(dir, from.constData(), dir, to.constData()) == 0 ? 0 : errno;
+}
+
+int exchangeAt(int dir, const QByteArray &a, const QByteArray &b)
+{
+    return ::renameat2(dir, a.constData(), dir, b.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+bool syncFolder(int dir)
+{
+    return ::fsync(dir) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+}
+
 FileHandle createExclusive(const QString &path, mode_t mode)
 {
-    FileHandle file(::open(nativeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    FileHandle file = createExclusiveAt(AT_FDCWD, nativeName(path), mode);
     if (!file.isOpen())
         throw FileError(path, errno);
     return file;
@@ -277,22 +312,10 @@ FileHandle createExclusive(const QString &path, mode_t mode)
 
 bool renameWithoutReplace(const QString &from, const QString &to)
 {
-    const QByteArray source = nativeName(from);
-    const QByteArray target = nativeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        throw FileError(to, errno);
-    // A file system without the flag: a hard link is just as exclusive.
-    if (::link(source.constData(), target.constData()) != 0) {
-        if (errno == EEXIST)
-            return false;
-        throw FileError(to, errno);
-    }
-    ::unlink(source.constData());
-    return true;
+    const int failure = renameWithoutReplaceAt(AT_FDCWD, nativeName(from), nativeName(to));
+    if (failure != 0 && failure != EEXIST)
+        throw FileError(to, failure);
+    return failure == 0;
 }
 
 void writeAll(const FileHandle &file, const QString &path, const char *data, qint64 size)

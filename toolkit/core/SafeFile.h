@@ -76,6 +76,35 @@ FileHandle openRegular(const QString &path);
 // The whole content of the regular file at path.
 QByteArray readAll(const QString &path);
 
+// The calls below that take a folder descriptor work on names inside that
+// folder, so that a folder renamed or replaced meanwhile takes nothing
+// elsewhere with it; AT_FDCWD makes them take paths. They report failures by
+// errno, for callers that name the file the user knows.
+
+// Creates name in dir for writing; fails when anything, a link included,
+// holds the name. mode is taken before the umask. A handle that is not open,
+// with errno set, on failure.
+FileHandle createExclusiveAt(int dir, const QByteArray &name, mode_t mode);
+
+// Gives the entry from the name to, both in dir, while nothing holds it (a
+// link or a folder counts): 0 when done, EEXIST with both names left as they
+// were when something does, else the errno. Where renameat2 has no flags a
+// hard link is just as exclusive; where neither works (FAT and the like) the
+// name is looked at first and renamed onto when it was free.
+int renameWithoutReplaceAt(int dir, const QByteArray &from, const QByteArray &to);
+
+// Swaps the entries of the two names in dir: 0 when done, else the errno;
+// renameFlagsUnsupported(errno) says the file system cannot swap.
+int exchangeAt(int dir, const QByteArray &a, const QByteArray &b);
+
+// The errno of a renameat2 or linkat that the file system does not support.
+bool renameFlagsUnsupported(int error);
+
+// Syncs the folder, so that the renames in it reach the disk; true also where
+// the file system cannot sync a folder, its renames being as durable as they
+// get.
+bool syncFolder(int dir);
+
 // Creates path for writing; fails when anything, a link included, holds the
 // name. mode is taken before the umask.
 FileHandle createExclusive(const QString &path, mode_t mode = 0600);
