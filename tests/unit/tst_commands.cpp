@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace Hoverlux;
 using namespace Qt::Literals::StringLiterals;
 
@@ -257,17 +259,29 @@ private Q_SLOTS:
         }
     }
 
-    void exportTellsWhatFinishingAnInterruptedOneFound()
+    void exportFinishesAnInterruptedOneBeforeAsking()
     {
-        // A journal as a crash leaves it before the first file moved.
-        writeFile(path(u"out/.hoverlux-export.journal"_s), "hoverlux-export 1 0123abcd\n");
+        // As a crash leaves an export that had moved the user's on.gif aside.
+        writeFile(path(u"out/on.gif"_s), "the user's");
+        struct stat old {};
+        QCOMPARE(::stat(QFile::encodeName(path(u"out/on.gif"_s)).constData(), &old), 0);
+        QVERIFY(QFile::rename(path(u"out/on.gif"_s), path(u"out/.hoverlux-0123abcd-0.old"_s)));
+        writeFile(path(u"out/.hoverlux-export.journal"_s),
+                  "hoverlux-export 1 0123abcd\nentry 0 on.gif " + QByteArray::number(quint64(old.st_dev)) + ':'
+                      + QByteArray::number(quint64(old.st_ino)) + '\n');
+
         RecordingHost recorder;
         host(recorder);
-        QVERIFY(runExport(example(), recorder));
-        QCOMPARE(recorder.events, (QStringList{u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"end"_s, u"openPage"_s}));
-        QVERIFY2(recorder.recovered.constFirst().startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s))),
-                 qPrintable(recorder.recovered.constFirst()));
-        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+        QVERIFY(!runExport(example(), recorder));
+        // The question lists the file put back.
+        QCOMPARE(recorder.events,
+                 (QStringList{u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"confirmReplacing on.gif"_s, u"end"_s}));
+        const QString &found = recorder.recovered.constFirst();
+        QVERIFY2(found.startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s)))
+                     && found.contains(u"on.gif put back"_s),
+                 qPrintable(found));
+        QCOMPARE(entries(path(u"out"_s)), QStringList{u"on.gif"_s});
+        QCOMPARE(readAll(path(u"out/on.gif"_s)), QByteArray("the user's"));
     }
 
     void exportCancelledWritesNothing()
