@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSettings>
 #include <QUrl>
 #include <QWidget>
 
@@ -21,13 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace Hoverlux {
 
 namespace {
-
-constexpr auto recentKey = "recentProjects"_L1;
-
-QSettings programSettings()
-{
-    return QSettings(u"hoverlux"_s, u"hoverlux"_s);
-}
 
 // A single local file named as a project: what a project drop holds.
 QString droppedProject(const QMimeData *data)
@@ -115,29 +107,19 @@ void ProjectMenu::open(const QString &path)
 {
     m_apply(readProjectFile(path));
     // What the controls took is what a later change is measured against.
-    keep(path, m_read());
+    m_document.keep(path, m_read());
+    fillRecentMenu();
 }
 
 void ProjectMenu::save(const QString &path)
 {
-    const Project project = m_read();
-    writeProjectFile(project, path);
-    keep(path, project);
-}
-
-void ProjectMenu::keep(const QString &path, const Project &project)
-{
-    m_kept = project;
-    m_path = QFileInfo(path).absoluteFilePath();
-    QStringList recent = recentProjects();
-    recent.removeAll(m_path);
-    recent.prepend(m_path);
-    setRecentProjects(recent);
+    m_document.save(path, m_read());
+    fillRecentMenu();
 }
 
 bool ProjectMenu::hasUnsavedChanges() const
 {
-    return m_kept && *m_kept != m_read();
+    return m_document.hasUnsavedChanges(m_read());
 }
 
 bool ProjectMenu::mayEnd()
@@ -145,7 +127,7 @@ bool ProjectMenu::mayEnd()
     if (!hasUnsavedChanges())
         return true;
     const QString text = u"The settings have changed since the project %1 was opened or saved.\n\nSave them to it?"_s
-                             .arg(QDir::toNativeSeparators(m_path));
+                             .arg(QDir::toNativeSeparators(m_document.path()));
     QMessageBox box(QMessageBox::Question, Application::title(), text,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.setTextFormat(Qt::PlainText);
@@ -157,7 +139,7 @@ bool ProjectMenu::mayEnd()
     switch (box.exec()) {
     case QMessageBox::Save:
         try {
-            save(m_path);
+            save(m_document.path());
         } catch (const Exception &error) {
             showMessage(m_window, error.message());
             return false;
@@ -188,12 +170,13 @@ QString ProjectMenu::askProjectFile(QFileDialog::AcceptMode mode)
     dialog.setAcceptMode(mode);
     dialog.setNameFilter(projectFilter());
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setDirectory(m_path.isEmpty() ? QDir::homePath() : QFileInfo(m_path).absolutePath());
+    const QString path = m_document.path();
+    dialog.setDirectory(path.isEmpty() ? QDir::homePath() : QFileInfo(path).absolutePath());
     if (saving) {
         dialog.setDefaultSuffix(projectFileSuffix);
         const QString name = m_read().rollover.imageName;
-        dialog.selectFile(m_path.isEmpty() ? (name.isEmpty() ? u"rollover"_s : name) + u'.' + projectFileSuffix
-                                           : QFileInfo(m_path).fileName());
+        dialog.selectFile(path.isEmpty() ? (name.isEmpty() ? u"rollover"_s : name) + u'.' + projectFileSuffix
+                                         : QFileInfo(path).fileName());
     }
     keepAboveOpener(dialog, m_window);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -203,10 +186,10 @@ QString ProjectMenu::askProjectFile(QFileDialog::AcceptMode mode)
 
 void ProjectMenu::saveProject()
 {
-    if (m_path.isEmpty())
+    if (m_document.path().isEmpty())
         saveProjectAs();
     else
-        save(m_path);
+        save(m_document.path());
 }
 
 bool ProjectMenu::saveProjectAs()
@@ -223,27 +206,14 @@ void ProjectMenu::openRecent(const QString &path)
     if (!QFileInfo::exists(path)) {
         QStringList recent = recentProjects();
         recent.removeAll(path);
-        setRecentProjects(recent);
+        ProjectDocument::setRecentProjects(recent);
+        fillRecentMenu();
         showMessage(m_window, u"The project %1 is no longer there; it has been removed from Recent Projects."_s
                                   .arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (mayEnd())
         open(path);
-}
-
-QStringList ProjectMenu::recentProjects()
-{
-    QStringList paths = programSettings().value(recentKey).toStringList();
-    paths.removeAll(QString());
-    paths.removeDuplicates();
-    return paths.mid(0, recentLimit);
-}
-
-void ProjectMenu::setRecentProjects(const QStringList &paths)
-{
-    programSettings().setValue(recentKey, paths.mid(0, recentLimit));
-    fillRecentMenu();
 }
 
 void ProjectMenu::fillRecentMenu()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProjectDocument.h"
 #include "ProjectFile.h"
 
 #include <QFileDialog>
@@ -17,9 +18,10 @@ class QWidget;
 
 namespace Hoverlux {
 
-// The main window's project files: File > "Open Project…", "Save Project",
+// The main window's project items: File > "Open Project…", "Save Project",
 // "Save Project As…" and "Recent Projects", project files dropped on the
 // window, and the question about unsaved changes before the program ends.
+// What the project is, and the recent list, the ProjectDocument holds.
 class ProjectMenu : public QObject
 {
     Q_OBJECT
@@ -28,8 +30,6 @@ class ProjectMenu : public QObject
 public:
     using Read = std::function<Project()>;
     using Apply = std::function<void(const Project &project)>;
-
-    static constexpr int recentLimit = 8;
 
     // read gives the window's settings now, apply sets its controls.
     ProjectMenu(QWidget *window, Read read, Apply apply);
@@ -51,7 +51,7 @@ public:
     // Writes the window's settings to path and keeps it as the project.
     void save(const QString &path);
     // The project last opened or saved in this run, empty before.
-    QString projectPath() const { return m_path; }
+    QString projectPath() const { return m_document.path(); }
     // A project was opened or saved in this run, and a setting differs since.
     bool hasUnsavedChanges() const;
     // Whether the program may end now: true without unsaved changes, else
@@ -59,7 +59,7 @@ public:
     bool mayEnd();
 
     // Most recent first, at most recentLimit.
-    static QStringList recentProjects();
+    static QStringList recentProjects() { return ProjectDocument::recentProjects(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,14 +68,11 @@ private:
     void openChosen();
     // The file chosen in a dialog over the window, empty when cancelled.
     QString askProjectFile(QFileDialog::AcceptMode mode);
-    // Remembers path as the project, holding project, and puts it first in Recent Projects.
-    void keep(const QString &path, const Project &project);
     void saveProject();
     // False when the user cancelled.
     bool saveProjectAs();
     void openRecent(const QString &path);
     void fillRecentMenu();
-    void setRecentProjects(const QStringList &paths);
 
     QPointer<QWidget> m_window;
     Read m_read;
@@ -84,8 +81,7 @@ private:
     QAction *m_save = nullptr;
     QAction *m_saveAs = nullptr;
     QMenu *m_recent = nullptr;
-    QString m_path;
-    std::optional<Project> m_kept;
+    ProjectDocument m_document;
 };
 
 } // namespace Hoverlux
