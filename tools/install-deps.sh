@@ -29,6 +29,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     # Node.js may come from outside Debian; ask apt only when it is absent.
     command -v node >/dev/null 2>&1 || packages="$packages nodejs"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"
+    # The markup validator (npm's vnu-jar) runs on Java.
+    packages="$packages openjdk-17-jre-headless"
 fi
 if [ "$mode" = format ]; then
     packages="clang-format"
@@ -59,7 +61,10 @@ if [ -n "$missing" ]; then
 fi
 
 if [ "$mode" = test ]; then
-    if [ ! -d "$here/tests/browser/node_modules/playwright-core" ]; then
-        (cd "$here/tests/browser" && npm ci --no-audit --no-fund)
+    browser_modules="$here/tests/browser/node_modules"
+    if [ ! -d "$browser_modules/playwright-core" ] || [ ! -d "$browser_modules/axe-core" ] \
+        || [ ! -f "$browser_modules/vnu-jar/build/dist/vnu.jar" ]; then
+        # No install scripts: vnu-jar's would fetch a Java of its own.
+        (cd "$here/tests/browser" && npm ci --no-audit --no-fund --ignore-scripts)
     fi
 fi

@@ -12,9 +12,8 @@
 
 // The worked example's settings with the given pictures: image Hoverlux1,
 // linked to next.htm in _self; by default with a secondary image only.
-inline Hoverlux::RolloverSettings exampleSettings(const QString &up, const QString &down, const QString &click,
-                                                  bool linkToUrl = true, bool secondImage = true,
-                                                  bool onClickImage = false)
+inline Hoverlux::RolloverSettings exampleSettings(const QString &up, const QString &down,
+    const QString &click, bool linkToUrl = true, bool secondImage = true, bool onClickImage = false)
 {
     Hoverlux::RolloverSettings settings;
     settings.imageName = QStringLiteral("Hoverlux1");
@@ -29,24 +28,31 @@ inline Hoverlux::RolloverSettings exampleSettings(const QString &up, const QStri
     return settings;
 }
 
-inline QStringList exampleImageObjects(const QString &clickPicture = QStringLiteral("None"))
+// The image objects of the example's pictures in use: the primary and
+// secondary always, the on-click one only when it is given. A picture switched
+// off is not declared: the classic code's one change from the original, so
+// that no page asks for "None" or for a file Export did not copy.
+inline QStringList exampleImageObjects(const QString &clickPicture = QString())
 {
-    return {
+    QStringList lines {
         QStringLiteral("if (document.images) {"),
         QStringLiteral("Hoverlux1up=new Image();"),
         QStringLiteral("Hoverlux1up.src=\"off.gif\";"),
         QStringLiteral("Hoverlux1down=new Image();"),
         QStringLiteral("Hoverlux1down.src=\"on.gif\";"),
-        QStringLiteral("Hoverlux1click=new Image();"),
-        QStringLiteral("Hoverlux1click.src=\"") + clickPicture + QStringLiteral("\";"),
-        QStringLiteral("}"),
     };
+    if (!clickPicture.isEmpty()) {
+        lines << QStringLiteral("Hoverlux1click=new Image();")
+              << QStringLiteral("Hoverlux1click.src=\"") + clickPicture + QStringLiteral("\";");
+    }
+    lines << QStringLiteral("}");
+    return lines;
 }
 
 // The preview page up to and with its <body> line, around the image objects.
 inline QStringList previewPageHead(const QStringList &imageObjects)
 {
-    QStringList lines{
+    QStringList lines {
         QStringLiteral("<HTML>"),
         QStringLiteral("<HEAD>"),
         QStringLiteral("<script src=\"rlskt.js\" language=\"JavaScript\"></script>"),
@@ -54,11 +60,12 @@ inline QStringList previewPageHead(const QStringList &imageObjects)
         QStringLiteral("<!--"),
     };
     lines += imageObjects;
-    lines += QStringList{
+    lines += QStringList {
         QStringLiteral("// -->"),
         QStringLiteral("</SCRIPT>"),
         QStringLiteral("</HEAD>"),
-        QStringLiteral("<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"),
+        QStringLiteral(
+            "<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"),
     };
     return lines;
 }
