@@ -12,6 +12,7 @@
 #include "FormData.h"
 #include "PictureDrops.h"
 #include "PictureToolTips.h"
+#include "ProjectDocument.h"
 #include "ProjectFile.h"
 #include "ProjectMenu.h"
 #include "RolloverRules.h"
@@ -22,6 +23,7 @@
 #include "WebAddresses.h"
 #include "WindowCommands.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenuBar>
@@ -47,7 +49,7 @@ TForm1::TForm1(QWidget *parent)
     Hoverlux::readComponentData(QStringLiteral(":/formdata/Form1.dat"), *rollscript);
 
     ui->imagename->setMaxLength(Hoverlux::imageNameLimit);
-    for (TFileLabel *label : {ui->buttonup, ui->buttondown, ui->buttonclick})
+    for (TFileLabel *label : { ui->buttonup, ui->buttondown, ui->buttonclick })
         label->setFileName(QString(Hoverlux::noPictureChosen));
     ui->url->setText(WebAddresses::defaultLink());
     OpenDialog1.Filter = QStringLiteral("All supported files|*.gif;*.jpg;*.jpe;*.jpeg;*.png;");
@@ -88,8 +90,10 @@ void TForm1::createMenu()
     OpenOnClick1 = Archivo1->addAction(QStringLiteral("Open on-c&lick picture…"));
     Exit1 = Archivo1->addAction(QStringLiteral("E&xit"));
     projects = new Hoverlux::ProjectMenu(
-        this, [this] { return currentProject(); }, [this](const Hoverlux::Project &project) { applyProject(project); });
+        this, [this] { return currentProject(); },
+        [this](const Hoverlux::Project &project) { applyProject(project); });
     projects->addTo(Archivo1, Exit1);
+    createCodeStyleMenu();
     Ayuda1 = bar->addMenu(QStringLiteral("&Help"));
     Contenidos1 = Ayuda1->addAction(QStringLiteral("&Help index"));
     Soporteonline1 = Ayuda1->addAction(QStringLiteral("&Online support"));
@@ -115,6 +119,43 @@ void TForm1::createMenu()
     connect(Salir1, &QAction::triggered, this, guard([this] { Salir1Click(); }));
 }
 
+void TForm1::createCodeStyleMenu()
+{
+    CodeStyle1 = new QMenu(QStringLiteral("Code st&yle"), Archivo1);
+    ClassicStyle1 = CodeStyle1->addAction(QStringLiteral("&Classic script"));
+    ModernStyle1 = CodeStyle1->addAction(QStringLiteral("&Modern (no script)"));
+    auto *choices = new QActionGroup(CodeStyle1);
+    for (QAction *choice : { ClassicStyle1, ModernStyle1 }) {
+        choice->setCheckable(true);
+        choices->addAction(choice);
+    }
+    Archivo1->insertMenu(Exit1, CodeStyle1);
+    // The remembered style is read when it is first needed, not before the
+    // first frame.
+    connect(Archivo1, &QMenu::aboutToShow, this, [this] { showCodeStyle(); });
+    connect(ClassicStyle1, &QAction::triggered, this, [this] { setCodeStyle(Hoverlux::CodeStyle::Classic); });
+    connect(ModernStyle1, &QAction::triggered, this, [this] { setCodeStyle(Hoverlux::CodeStyle::Modern); });
+}
+
+void TForm1::showCodeStyle()
+{
+    (codeStyle() == Hoverlux::CodeStyle::Modern ? ModernStyle1 : ClassicStyle1)->setChecked(true);
+}
+
+Hoverlux::CodeStyle TForm1::codeStyle() const
+{
+    if (!m_codeStyle)
+        m_codeStyle = Hoverlux::ProjectDocument::rememberedCodeStyle();
+    return *m_codeStyle;
+}
+
+void TForm1::setCodeStyle(Hoverlux::CodeStyle style)
+{
+    m_codeStyle = style;
+    Hoverlux::ProjectDocument::rememberCodeStyle(style);
+    showCodeStyle();
+}
+
 QString TForm1::executableFolder()
 {
     QString folder = QCoreApplication::applicationDirPath();
@@ -126,16 +167,17 @@ QString TForm1::executableFolder()
 // Pictures dropped on a row or on the window, and tooltips that show them.
 void TForm1::watchPictureRows()
 {
-    auto *drops = new Hoverlux::PictureDrops(this, guard([this](const QList<Hoverlux::PicturePlacement> &placements) {
-        placeDroppedPictures(placements);
-    }));
-    drops->watchRow(0, {ui->buttonup, ui->FlatSpeedButton1});
-    drops->watchRow(1, {ui->buttondown, ui->FlatSpeedButton2});
-    drops->watchRow(2, {ui->buttonclick, ui->FlatButton5});
+    auto *drops
+        = new Hoverlux::PictureDrops(this, guard([this](const QList<Hoverlux::PicturePlacement> &placements) {
+              placeDroppedPictures(placements);
+          }));
+    drops->watchRow(0, { ui->buttonup, ui->FlatSpeedButton1 });
+    drops->watchRow(1, { ui->buttondown, ui->FlatSpeedButton2 });
+    drops->watchRow(2, { ui->buttonclick, ui->FlatButton5 });
 
     auto *toolTips = new Hoverlux::PictureToolTips(this, [this] { return rolloverSettings(); });
     toolTips->setObjectName(QStringLiteral("pictureToolTips"));
-    for (TFileLabel *label : {ui->buttonup, ui->buttondown, ui->buttonclick})
+    for (TFileLabel *label : { ui->buttonup, ui->buttondown, ui->buttonclick })
         toolTips->watchPicture(label);
     toolTips->watchCommand(ui->FlatButton2);
     toolTips->watchCommand(ui->FlatButton1);
@@ -191,7 +233,7 @@ void TForm1::nameControls()
 
 void TForm1::placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements)
 {
-    TFileLabel *const labels[Hoverlux::pictureRows] = {ui->buttonup, ui->buttondown, ui->buttonclick};
+    TFileLabel *const labels[Hoverlux::pictureRows] = { ui->buttonup, ui->buttondown, ui->buttonclick };
     for (const Hoverlux::PicturePlacement &placement : placements) {
         labels[placement.row]->setFileName(placement.path);
         // A dropped on-click picture is meant to be used; ticking the switch
@@ -284,7 +326,7 @@ Hoverlux::RolloverSettings TForm1::rolloverSettings() const
 
 Hoverlux::AppearanceSettings TForm1::appearanceSettings() const
 {
-    return ImageAppeareance ? ImageAppeareance->appearanceSettings() : Hoverlux::AppearanceSettings{};
+    return ImageAppeareance ? ImageAppeareance->appearanceSettings() : Hoverlux::AppearanceSettings {};
 }
 
 QString TForm1::scriptFileName() const
@@ -294,7 +336,7 @@ QString TForm1::scriptFileName() const
 
 Hoverlux::Project TForm1::currentProject() const
 {
-    return { rolloverSettings(), appearanceSettings() };
+    return { rolloverSettings(), appearanceSettings(), codeStyle(), picturesFolder() };
 }
 
 void TForm1::applyProject(const Hoverlux::Project &project)
@@ -315,6 +357,8 @@ void TForm1::applyProject(const Hoverlux::Project &project)
         ui->frameselect->setEditText(settings.target);
     if (ImageAppeareance)
         ImageAppeareance->setAppearanceSettings(project.appearance);
+    m_codeStyle = project.codeStyle;
+    m_picturesFolder = project.picturesFolder;
 }
 
 void TForm1::openProjectFromOutside(const QString &path)
@@ -358,8 +402,7 @@ void TForm1::Vistaprevia1Click()
 void TForm1::Contenidos1Click()
 {
     Hoverlux::WindowCommandHost(this, {}).openPage(Hoverlux::ServedPage::Help,
-                                                   executableFolder() + QStringLiteral("help.html"),
-                                                   {QStringLiteral("help.html")});
+        executableFolder() + QStringLiteral("help.html"), { QStringLiteral("help.html") });
 }
 
 void TForm1::Soporteonline1Click()

@@ -5,6 +5,7 @@
 #include "TForm.h"
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TForm1;
@@ -45,6 +46,10 @@ public:
     QAction *Exit1 = nullptr;
     // The project items of the File menu, before "Exit".
     Hoverlux::ProjectMenu *projects = nullptr;
+    // After them, the "Code style" submenu with its two choices.
+    QMenu *CodeStyle1 = nullptr;
+    QAction *ClassicStyle1 = nullptr;
+    QAction *ModernStyle1 = nullptr;
     QMenu *Ayuda1 = nullptr;
     QAction *Contenidos1 = nullptr;
     QAction *Soporteonline1 = nullptr;
@@ -63,6 +68,11 @@ public:
     Hoverlux::AppearanceSettings appearanceSettings() const override;
     // The rollover script's temporary file, empty when it has gone.
     QString scriptFileName() const override;
+    Hoverlux::CodeStyle codeStyle() const override;
+    QString picturesFolder() const override { return m_picturesFolder; }
+    // Chooses the code style, as its menu item does, and remembers it for the
+    // next run.
+    void setCodeStyle(Hoverlux::CodeStyle style);
 
     // Every setting of this window and the image appearance dialog.
     Hoverlux::Project currentProject() const;
@@ -95,6 +105,11 @@ protected:
 
 private:
     void openPictureInto(TFileLabel *label);
+    void createCodeStyleMenu();
+    void showCodeStyle();
+
+    mutable std::optional<Hoverlux::CodeStyle> m_codeStyle;
+    QString m_picturesFolder;
     void createMenu();
     void nameControls();
     void watchPictureRows();

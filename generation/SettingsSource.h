@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModernCode.h"
 #include "RolloverRules.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ public:
     virtual AppearanceSettings appearanceSettings() const = 0;
     // The rollover script's temporary file, empty when it has gone.
     virtual QString scriptFileName() const = 0;
+    // The code style and pictures folder chosen in the File menu.
+    virtual CodeStyle codeStyle() const = 0;
+    virtual QString picturesFolder() const = 0;
 };
 
 } // namespace Hoverlux

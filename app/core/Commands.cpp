@@ -16,14 +16,22 @@ namespace {
 // What Preview, Get code and Save do before they read anything: refuse when
 // the settings cannot give a working rollover, and ask whether to go on when
 // two pictures share one file name.
-bool mayGenerate(const RolloverSettings &settings, CommandHost &host)
+bool mayGenerate(const Project &settings, CommandHost &host)
 {
-    if (const QString refusal = generationRefusal(settings); !refusal.isEmpty()) {
+    if (const QString refusal = RolloverOutput::refusal(settings); !refusal.isEmpty()) {
         host.refuse(refusal);
         return false;
     }
-    const QString question = sharedFileNameQuestion(settings);
+    const QString question = sharedFileNameQuestion(settings.rollover);
     return question.isEmpty() || host.askToContinue(question);
+}
+
+// The rollover script's bytes, which only the classic code uses.
+QByteArray rolloverScript(const Project &settings, const CommandHost &host, const QString &action)
+{
+    if (settings.codeStyle != CodeStyle::Classic)
+        return {};
+    return readRolloverScript(host.scriptPath(), action);
 }
 
 class Questions
@@ -46,10 +54,11 @@ private:
 
 bool runPreview(const Project &settings, const QString &tempFolder, CommandHost &host)
 {
-    if (!mayGenerate(settings.rollover, host))
+    if (!mayGenerate(settings, host))
         return false;
     const RolloverOutput output(settings);
-    const PreviewResult preview = writePreview(output.previewPage(), settings.rollover, tempFolder, host.scriptPath());
+    const PreviewResult preview
+        = writePreview(output.previewPage(), settings.rollover, tempFolder, host.scriptPath());
     // Said before the page opens: the browser's window would cover a box shown
     // after it, leaving the window blocked by a box out of sight.
     if (!preview.failures.isEmpty())
@@ -60,26 +69,26 @@ bool runPreview(const Project &settings, const QString &tempFolder, CommandHost 
 
 QString runSave(const Project &settings, CommandHost &host)
 {
-    if (!mayGenerate(settings.rollover, host))
+    if (!mayGenerate(settings, host))
         return {};
     const RolloverOutput output(settings);
-    const QString fileName = host.askFileName(RolloverOutput::scriptFileName());
+    const QString fileName = host.askFileName(output.savedFileName());
     if (fileName.isEmpty())
         return {};
-    writeScriptFile(output.scriptFile(readRolloverScript(host.scriptPath(), u"saved"_s)), fileName);
+    writeScriptFile(output.savedFile(rolloverScript(settings, host, u"saved"_s)), fileName);
     return fileName;
 }
 
 bool runExport(const Project &settings, CommandHost &host)
 {
     // Two pictures of one file name are among the problems exportFiles reports.
-    if (const QString refusal = generationRefusal(settings.rollover); !refusal.isEmpty()) {
+    if (const QString refusal = RolloverOutput::refusal(settings); !refusal.isEmpty()) {
         host.refuse(refusal);
         return false;
     }
     // Whatever can be found wrong without a folder is reported before asking.
     const RolloverOutput output(settings);
-    const QList<ExportFile> files = output.exportFiles(readRolloverScript(host.scriptPath(), u"exported"_s));
+    const QList<ExportFile> files = output.exportFiles(rolloverScript(settings, host, u"exported"_s));
 
     QString page;
     {
@@ -99,7 +108,7 @@ bool runExport(const Project &settings, CommandHost &host)
         if (!found.isEmpty())
             host.tellRecovered(found);
     }
-    QStringList fileNames{QFileInfo(page).fileName()};
+    QStringList fileNames { QFileInfo(page).fileName() };
     for (const ExportFile &file : files)
         fileNames << file.name;
     host.openPage(ServedPage::Export, page, fileNames);
@@ -108,7 +117,7 @@ bool runExport(const Project &settings, CommandHost &host)
 
 bool runShowCode(const Project &settings, CommandHost &host)
 {
-    if (!mayGenerate(settings.rollover, host))
+    if (!mayGenerate(settings, host))
         return false;
     const RolloverOutput output(settings);
     host.showCode(output.headLines(), output.bodyLines());

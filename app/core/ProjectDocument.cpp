@@ -10,6 +10,7 @@ namespace Hoverlux {
 namespace {
 
 constexpr auto recentKey = "recentProjects"_L1;
+constexpr auto codeStyleKey = "codeStyle"_L1;
 
 QSettings programSettings()
 {
@@ -45,6 +46,17 @@ QStringList ProjectDocument::recentProjects()
 void ProjectDocument::setRecentProjects(const QStringList &paths)
 {
     programSettings().setValue(recentKey, paths.mid(0, recentLimit));
+}
+
+CodeStyle ProjectDocument::rememberedCodeStyle()
+{
+    return programSettings().value(codeStyleKey).toString() == u"modern"_s ? CodeStyle::Modern
+                                                                           : CodeStyle::Classic;
+}
+
+void ProjectDocument::rememberCodeStyle(CodeStyle style)
+{
+    programSettings().setValue(codeStyleKey, style == CodeStyle::Modern ? u"modern"_s : u"classic"_s);
 }
 
 } // namespace Hoverlux

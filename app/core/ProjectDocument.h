@@ -33,6 +33,11 @@ public:
     static QStringList recentProjects();
     static void setRecentProjects(const QStringList &paths);
 
+    // The code style last chosen in the menu, for the next run; classic
+    // until one is chosen.
+    static CodeStyle rememberedCodeStyle();
+    static void rememberCodeStyle(CodeStyle style);
+
 private:
     QString m_path;
     std::optional<Project> m_kept;

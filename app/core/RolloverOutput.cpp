@@ -1,8 +1,16 @@
 #include "RolloverOutput.h"
 
 #include "BrowserText.h"
+#include "Exception.h"
+#include "GenerationChecks.h"
+#include "PictureSize.h"
 #include "RolloverRules.h"
 #include "ScriptWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,38 +24,101 @@ constexpr auto previewScriptName = "rlskt.js"_L1;
 constexpr auto savedScriptName = "yourscript.js"_L1;
 constexpr auto exportPageName = "rollover.html"_L1;
 
+// The twin NAME@2x.EXT beside the picture, when it is a regular file.
+QString twinPath(const QString &path)
+{
+    if (!isPictureChosen(path))
+        return {};
+    const QFileInfo picture(path);
+    const QFileInfo twin(picture.dir().filePath(twinFileName(pictureFileName(path))));
+    return twin.isFile() ? twin.filePath() : QString();
+}
+
+ModernPictures readModernPictures(const RolloverSettings &settings)
+{
+    ModernPictures pictures;
+    pictures.size = pictureFileSize(settings.upPath);
+    pictures.upTwin = !twinPath(settings.upPath).isEmpty();
+    pictures.downTwin = settings.secondImage && !twinPath(settings.downPath).isEmpty();
+    pictures.clickTwin = settings.onClickImage && !twinPath(settings.clickPath).isEmpty();
+    return pictures;
+}
+
 } // namespace
 
 RolloverOutput::RolloverOutput(Project settings)
     : m_settings(std::move(settings))
-    , m_headLines{codeHeadLine(savedScriptName)}
-    , m_bodyLines(codeBodyLines(m_settings.rollover, m_settings.appearance))
 {
+    if (m_settings.codeStyle == CodeStyle::Modern) {
+        m_pictures = readModernPictures(m_settings.rollover);
+        m_headLines = QStringList { modernHeadLine() };
+        m_bodyLines = modernBodyLines(m_settings.rollover, m_settings.appearance, m_pictures);
+    } else {
+        m_headLines = QStringList { codeHeadLine(savedScriptName) };
+        m_bodyLines = codeBodyLines(m_settings.rollover, m_settings.appearance);
+    }
 }
 
-QString RolloverOutput::scriptFileName()
+QString RolloverOutput::refusal(const Project &settings)
 {
-    return savedScriptName;
+    if (QString refusal = generationRefusal(settings.rollover); !refusal.isEmpty())
+        return refusal;
+    if (settings.codeStyle == CodeStyle::Modern)
+        return modernRefusal(settings.rollover, settings.appearance);
+    return {};
 }
 
-QByteArray RolloverOutput::scriptFile(const QByteArray &script) const
+QString RolloverOutput::savedFileName() const
 {
+    return m_settings.codeStyle == CodeStyle::Modern ? QString(modernStylesheetName)
+                                                     : QString(savedScriptName);
+}
+
+QByteArray RolloverOutput::savedFile(const QByteArray &script) const
+{
+    if (m_settings.codeStyle == CodeStyle::Modern)
+        return modernStylesheet();
     return savedScriptContent(script, m_settings.rollover);
+}
+
+QStringList RolloverOutput::twinPaths() const
+{
+    QStringList paths;
+    const RolloverSettings &r = m_settings.rollover;
+    for (const auto &[used, path] :
+        { std::pair { m_pictures.upTwin, r.upPath }, std::pair { m_pictures.downTwin, r.downPath },
+            std::pair { m_pictures.clickTwin, r.clickPath } }) {
+        const QString twin = used ? twinPath(path) : QString();
+        if (!twin.isEmpty() && !paths.contains(twin))
+            paths << twin;
+    }
+    return paths;
 }
 
 QStringList RolloverOutput::previewPageLines() const
 {
+    if (m_settings.codeStyle == CodeStyle::Modern)
+        return modernPageLines(m_settings.rollover, m_bodyLines);
     return Hoverlux::previewPageLines(m_settings.rollover, m_settings.appearance.border, previewScriptName);
 }
 
 PreviewPage RolloverOutput::previewPage() const
 {
-    return {previewPageName, browserText(crlfText(previewPageLines())), previewScriptName};
+    if (m_settings.codeStyle == CodeStyle::Modern) {
+        PreviewPage page { previewPageName, crlfText(previewPageLines()), {} };
+        page.styleName = modernStylesheetName;
+        page.style = modernStylesheet();
+        page.extraPictures = twinPaths();
+        return page;
+    }
+    return { previewPageName, browserText(crlfText(previewPageLines())), previewScriptName };
 }
 
 QStringList RolloverOutput::exportPageLines() const
 {
-    QStringList lines{
+    if (m_settings.codeStyle == CodeStyle::Modern)
+        return modernPageLines(m_settings.rollover, m_bodyLines);
+    QStringList lines {
         u"<!DOCTYPE html>"_s,
         u"<html>"_s,
         u"<head>"_s,
@@ -63,8 +134,31 @@ QStringList RolloverOutput::exportPageLines() const
 
 QList<ExportFile> RolloverOutput::exportFiles(const QByteArray &script) const
 {
-    return exportFolderFiles({savedScriptName, scriptFile(script), {}}, m_settings.rollover,
-                             {exportPageName, crlfText(exportPageLines()), {}});
+    if (m_settings.codeStyle != CodeStyle::Modern) {
+        return exportFolderFiles({ savedScriptName, savedFile(script), {} }, m_settings.rollover,
+            { exportPageName, crlfText(exportPageLines()), {} });
+    }
+    // The sample page is named after the image, so that rollovers exported
+    // into one folder keep their own pages beside one stylesheet.
+    const QString pageName = m_settings.rollover.imageName + u".html"_s;
+    QList<ExportFile> files = exportFolderFiles({ QString(modernStylesheetName), savedFile(script), {} },
+        m_settings.rollover, { pageName, crlfText(exportPageLines()), {} });
+    const ExportFile page = files.takeLast();
+    for (const QString &twin : twinPaths()) {
+        const QString name = QFileInfo(twin).fileName();
+        const auto clash = std::find_if(
+            files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == name; });
+        // A twin that is itself one of the pictures is copied once.
+        if (clash != files.cend() && clash->sourcePath == twin)
+            continue;
+        if (clash != files.cend() || name == page.name) {
+            throw Exception(u"The picture %1 would be exported under the name of another file, %2: give it "
+                            u"another file name"_s.arg(QDir::toNativeSeparators(twin), name));
+        }
+        files.append({ name, {}, twin });
+    }
+    files.append(page);
+    return files;
 }
 
 } // namespace Hoverlux

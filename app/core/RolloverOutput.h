@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportWriter.h"
+#include "ModernCode.h"
 #include "PreviewWriter.h"
 #include "ProjectFile.h"
 
@@ -19,8 +20,15 @@ class RolloverOutput
 {
 public:
     // Throws Hoverlux::Exception(chooseImagesFirstMessage) when neither the
-    // secondary nor the on-click picture is switched on.
+    // secondary nor the on-click picture is switched on, and with the
+    // refusal when the code style cannot be written (see refusal). The modern
+    // code reads the pictures' sizes and looks for their @2x twins.
     explicit RolloverOutput(Project settings);
+
+    // Why the rollover cannot be written for these settings, as the plain
+    // message box says it (see generationRefusal and modernRefusal); empty
+    // when it can.
+    static QString refusal(const Project &settings);
 
     const Project &settings() const { return m_settings; }
 
@@ -28,10 +36,11 @@ public:
     const QStringList &headLines() const { return m_headLines; }
     const QStringList &bodyLines() const { return m_bodyLines; }
 
-    // The script file that the head line includes, as Save proposes it.
-    static QString scriptFileName();
-    // Its bytes: the rollover script, then the image objects.
-    QByteArray scriptFile(const QByteArray &script) const;
+    // The file that the head line includes, as Save proposes it: the script
+    // of the classic code, the stylesheet of the modern one.
+    QString savedFileName() const;
+    // Its bytes: the rollover script, then the image objects; or the stylesheet.
+    QByteArray savedFile(const QByteArray &script) const;
 
     // The Preview page and the name of its copy of the script.
     QStringList previewPageLines() const;
@@ -39,12 +48,17 @@ public:
 
     // The page Export writes around the code window's lines.
     QStringList exportPageLines() const;
-    // What Export writes, in this order: the script file, copies of the
-    // pictures in use, the page (see exportFolderFiles for what is refused).
+    // What Export writes, in this order: the script file (or stylesheet),
+    // copies of the pictures in use (and of their @2x twins in the modern
+    // code), the page (see exportFolderFiles for what is refused).
     QList<ExportFile> exportFiles(const QByteArray &script) const;
 
 private:
+    // The pictures' twins that the code uses, as paths.
+    QStringList twinPaths() const;
+
     Project m_settings;
+    ModernPictures m_pictures;
     QStringList m_headLines;
     QStringList m_bodyLines;
 };

@@ -24,6 +24,11 @@ namespace {
 
 constexpr auto formatName = "hoverlux-project"_L1;
 // A picture never chosen (noPictureChosen) is kept as null.
+QString codeStyleKey(CodeStyle style)
+{
+    return style == CodeStyle::Modern ? u"modern"_s : u"classic"_s;
+}
+
 const QStringList alignments { u"Middle"_s, u"Top"_s, u"Baseline"_s, u"Bottom"_s, u"Left"_s, u"Right"_s };
 
 // What a refused file is told with: what is wrong, without the file's name.
@@ -32,8 +37,7 @@ class Refusal
 public:
     explicit Refusal(QString reason)
         : reason(std::move(reason))
-    {
-    }
+    { }
     QString reason;
 };
 
@@ -49,7 +53,8 @@ QJsonValue storedPicturePath(const QString &path, const QString &folder)
     // Only a path already in its plain form is cut, so that reading it back
     // gives the very same text.
     const QString below = folder == u"/"_s ? folder : folder + u'/';
-    if (QDir::isAbsolutePath(path) && path == QDir::cleanPath(path) && path.startsWith(below) && path.size() > below.size())
+    if (QDir::isAbsolutePath(path) && path == QDir::cleanPath(path) && path.startsWith(below)
+        && path.size() > below.size())
         return path.mid(below.size());
     return path;
 }
@@ -60,8 +65,7 @@ public:
     Reader(const QJsonObject &object, const QString &folder)
         : m_object(object)
         , m_folder(folder)
-    {
-    }
+    { }
 
     QJsonValue value(QLatin1StringView key) const
     {
@@ -107,7 +111,8 @@ public:
             throw Refusal(u"the setting \"%1\" is not a path or null"_s.arg(key));
         const QString path = v.toString();
         if (path.contains(QChar(0)))
-            throw Refusal(u"the setting \"%1\" holds a NUL character, which no file name can hold"_s.arg(key));
+            throw Refusal(
+                u"the setting \"%1\" holds a NUL character, which no file name can hold"_s.arg(key));
         if (path.isEmpty() || QDir::isAbsolutePath(path))
             return path;
         return QDir::cleanPath(m_folder + u'/' + path);
@@ -121,7 +126,8 @@ public:
             const bool allowed = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u','
                 || decimalPoint.contains(c);
             if (!allowed)
-                throw Refusal(u"the setting \"%1\" may hold only digits, signs and a decimal separator"_s.arg(key));
+                throw Refusal(
+                    u"the setting \"%1\" may hold only digits, signs and a decimal separator"_s.arg(key));
         }
         return result;
     }
@@ -136,9 +142,9 @@ Project readProject(const QByteArray &content, const QString &projectPath)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError) {
-        throw Refusal(u"it is not a Hoverlux project (not valid JSON: %1 at byte %2)"_s
-                          .arg(error.errorString())
-                          .arg(error.offset));
+        throw Refusal(
+            u"it is not a Hoverlux project (not valid JSON: %1 at byte %2)"_s.arg(error.errorString())
+                .arg(error.offset));
     }
     if (!document.isObject() || document.object().value("format"_L1) != QJsonValue(formatName))
         throw Refusal(u"it is not a Hoverlux project (it has no \"format\": \"%1\")"_s.arg(formatName));
@@ -158,9 +164,10 @@ Project readProject(const QByteArray &content, const QString &projectPath)
     RolloverSettings &r = project.rollover;
     r.imageName = read.line("imageName"_L1);
     if (r.imageName.size() > imageNameLimit || (!r.imageName.isEmpty() && !isScriptName(r.imageName))) {
-        throw Refusal(u"the image name \"%1\" is not one the \"Image name:\" field takes (at most %2 letters, "
-                      u"digits, _ and $, beginning with a letter, _ or $)"_s.arg(r.imageName)
-                          .arg(imageNameLimit));
+        throw Refusal(
+            u"the image name \"%1\" is not one the \"Image name:\" field takes (at most %2 letters, "
+            u"digits, _ and $, beginning with a letter, _ or $)"_s.arg(r.imageName)
+                .arg(imageNameLimit));
     }
     r.upPath = read.picture("primaryPicture"_L1);
     r.downPath = read.picture("secondaryPicture"_L1);
@@ -179,9 +186,20 @@ Project readProject(const QByteArray &content, const QString &projectPath)
     a.border = read.spinText("border"_L1);
     a.alignment = read.text("alignment"_L1);
     if (!a.alignment.isEmpty() && !alignments.contains(a.alignment))
-        throw Refusal(u"the alignment \"%1\" is not one of %2, or empty"_s.arg(a.alignment, alignments.join(u", "_s)));
+        throw Refusal(
+            u"the alignment \"%1\" is not one of %2, or empty"_s.arg(a.alignment, alignments.join(u", "_s)));
     a.altEnabled = read.flag("useAltText"_L1);
     a.alt = read.line("altText"_L1);
+
+    // Format 2's settings; a file without them keeps the classic code.
+    if (object.contains("codeStyle"_L1)) {
+        const QString style = read.text("codeStyle"_L1);
+        if (style != codeStyleKey(CodeStyle::Classic) && style != codeStyleKey(CodeStyle::Modern))
+            throw Refusal(u"the code style \"%1\" is not \"classic\" or \"modern\""_s.arg(style));
+        project.codeStyle = style == codeStyleKey(CodeStyle::Modern) ? CodeStyle::Modern : CodeStyle::Classic;
+    }
+    if (object.contains("picturesFolder"_L1))
+        project.picturesFolder = read.line("picturesFolder"_L1);
     return project;
 }
 
@@ -197,9 +215,10 @@ QByteArray projectFileContent(const Project &project, const QString &projectPath
     const QString folder = projectFolder(projectPath);
     const RolloverSettings &r = project.rollover;
     const AppearanceSettings &a = project.appearance;
-    const QJsonObject object {
+    const bool usesFormat2 = project.codeStyle != CodeStyle::Classic || !project.picturesFolder.isEmpty();
+    QJsonObject object {
         { "format"_L1, formatName },
-        { "version"_L1, projectFormatVersion },
+        { "version"_L1, usesFormat2 ? 2 : 1 },
         { "imageName"_L1, r.imageName },
         { "primaryPicture"_L1, storedPicturePath(r.upPath, folder) },
         { "secondaryPicture"_L1, storedPicturePath(r.downPath, folder) },
@@ -216,6 +235,10 @@ QByteArray projectFileContent(const Project &project, const QString &projectPath
         { "useAltText"_L1, a.altEnabled },
         { "altText"_L1, a.alt },
     };
+    if (usesFormat2) {
+        object.insert("codeStyle"_L1, codeStyleKey(project.codeStyle));
+        object.insert("picturesFolder"_L1, project.picturesFolder);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -237,9 +260,9 @@ Project readProjectFile(const QString &path)
         if (::fstat(handle.fd(), &status) != 0)
             throw FileError(path, errno);
         if (status.st_size > projectSizeLimit) {
-            refuse(path, u"it is %1 bytes long, more than a project can be (%2 bytes)"_s
-                             .arg(status.st_size)
-                             .arg(projectSizeLimit));
+            refuse(path,
+                u"it is %1 bytes long, more than a project can be (%2 bytes)"_s.arg(status.st_size)
+                    .arg(projectSizeLimit));
         }
         QFile file;
         if (!file.open(handle.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
@@ -249,7 +272,8 @@ Project readProjectFile(const QString &path)
         if (file.error() != QFileDevice::NoError)
             throw FileError(path, 0, file.errorString());
         if (content.size() > projectSizeLimit)
-            refuse(path, u"it is more than %1 bytes long, more than a project can be"_s.arg(projectSizeLimit));
+            refuse(
+                path, u"it is more than %1 bytes long, more than a project can be"_s.arg(projectSizeLimit));
     } catch (const FileError &error) {
         refuse(path, error.reason());
     }
@@ -263,7 +287,8 @@ void writeProjectFile(const Project &project, const QString &path)
         // which is where it is read from.
         SafeFile::replace(linkedFile(path), projectFileContent(project, path), SafeFile::Sync::ToDisk, 0666);
     } catch (const FileError &error) {
-        throw Exception(u"Cannot save the project %1: %2"_s.arg(QDir::toNativeSeparators(path), error.reason()));
+        throw Exception(
+            u"Cannot save the project %1: %2"_s.arg(QDir::toNativeSeparators(path), error.reason()));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModernCode.h"
 #include "RolloverRules.h"
 
 #include <QByteArray>
@@ -14,14 +15,20 @@ struct Project
 {
     RolloverSettings rollover;
     AppearanceSettings appearance;
+    CodeStyle codeStyle = CodeStyle::Classic;
+    // The folder, below the page's, that the code's picture references lead
+    // into, as the user typed it ("images/"); empty for the page's own.
+    QString picturesFolder;
 
     // What the question about unsaved changes compares: every setting.
     friend bool operator==(const Project &, const Project &) = default;
 };
 
-inline constexpr QLatin1StringView projectFileSuffix{"hoverlux"};
-// The format this version writes, and the newest it reads.
-inline constexpr int projectFormatVersion = 1;
+inline constexpr QLatin1StringView projectFileSuffix { "hoverlux" };
+// The newest format this version reads. A project is written in format 1
+// unless it holds a setting format 2 added: the code style or the pictures
+// folder, so that older versions keep opening the others.
+inline constexpr int projectFormatVersion = 2;
 // Larger files are refused unread: a project is a few hundred bytes.
 inline constexpr qint64 projectSizeLimit = 1024 * 1024;
 

@@ -33,8 +33,8 @@ QString ioErrorText(int errorCode)
     }
 }
 
-PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &settings, const QString &tempFolder,
-                           const QString &scriptPath)
+PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &settings,
+    const QString &tempFolder, const QString &scriptPath)
 {
     PreviewResult result;
     result.pagePath = tempFolder + page.pageName;
@@ -51,32 +51,48 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
     const QString scriptCopy = tempFolder + page.scriptName;
     const QString scriptWhat = QStringLiteral("rollover script");
     try {
-        if (scriptPath.isEmpty()) {
+        if (page.scriptName.isEmpty()) {
+            // The modern code has no script.
+        } else if (scriptPath.isEmpty()) {
             if (const QFileInfo copy(scriptCopy); copy.exists() || copy.isSymLink())
                 result.files << page.scriptName;
             else
-                result.failures.append({scriptWhat, {}, QStringLiteral("its temporary file is missing")});
+                result.failures.append({ scriptWhat, {}, QStringLiteral("its temporary file is missing") });
         } else {
             SafeFile::copyWithoutOverwrite(scriptPath, scriptCopy);
             result.files << page.scriptName;
         }
     } catch (const FileError &error) {
-        result.failures.append({scriptWhat, scriptPath, reasonFor(error, scriptPath)});
+        result.failures.append({ scriptWhat, scriptPath, reasonFor(error, scriptPath) });
+    }
+    if (!page.styleName.isEmpty()) {
+        try {
+            SafeFile::replace(tempFolder + page.styleName, page.style, SafeFile::Sync::None);
+            result.files << page.styleName;
+        } catch (const FileError &error) {
+            result.failures.append({ QStringLiteral("stylesheet"), {}, error.message() });
+        }
     }
 
-    const std::pair<QString, QString> pictures[] = {
-        {QStringLiteral("primary picture"), settings.upPath},
-        {QStringLiteral("secondary picture"), settings.downPath},
-        {QStringLiteral("on-click picture"), settings.clickPath},
+    QList<std::pair<QString, QString>> pictures = {
+        { QStringLiteral("primary picture"), settings.upPath },
+        { QStringLiteral("secondary picture"), settings.downPath },
+        { QStringLiteral("on-click picture"), settings.clickPath },
     };
+    for (const QString &path : page.extraPictures)
+        pictures.append({ QStringLiteral("picture for dense screens"), path });
     QStringList copied; // one path chosen twice is copied once
     for (const auto &[what, path] : pictures) {
         if (!isPictureChosen(path) || copied.contains(path))
             continue;
         const QString name = pictureFileName(path);
-        if (name == page.pageName || name == page.scriptName) {
-            result.failures.append({what, path, QStringLiteral("its name is that of the preview's own %1")
-                                                    .arg(name == page.pageName ? u"page" : u"script")});
+        if (name == page.pageName || (!page.scriptName.isEmpty() && name == page.scriptName)
+            || (!page.styleName.isEmpty() && name == page.styleName)) {
+            result.failures.append({ what, path,
+                QStringLiteral("its name is that of the preview's own %1")
+                    .arg(name == page.pageName        ? u"page"
+                            : name == page.scriptName ? u"script"
+                                                      : u"stylesheet") });
             continue;
         }
         try {
@@ -85,7 +101,7 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
             if (!result.files.contains(name))
                 result.files << name;
         } catch (const FileError &error) {
-            result.failures.append({what, path, reasonFor(error, path)});
+            result.failures.append({ what, path, reasonFor(error, path) });
         }
     }
     return result;

@@ -41,6 +41,7 @@
 #include "ui_Unit5.h"
 #include "ui_Unit6.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QFile>
@@ -50,12 +51,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
 #include <unistd.h>
 
 namespace {
@@ -164,6 +169,15 @@ void setUpControls(const QJsonObject &settings)
     appearance.SetAltCheck->setChecked(settings.value(u"altEnabled").toBool());
     if (settings.contains(u"alt"))
         appearance.AltTag->setText(settings.value(u"alt").toString());
+
+    // Chosen in the File menu, as a user would.
+    const QString style = settings.value(u"codeStyle").toString(u"classic"_s);
+    QAction *choice = style == u"modern" ? Form1->ModernStyle1 : Form1->ClassicStyle1;
+    choice->trigger();
+    if (!choice->isChecked()
+        || Form1->codeStyle()
+            != (style == u"modern" ? Hoverlux::CodeStyle::Modern : Hoverlux::CodeStyle::Classic))
+        errors << QStringLiteral("the code style %1 was not chosen").arg(style);
 }
 
 // Lets queued work run: the error box is shown after the failing handler returns.
@@ -231,8 +245,8 @@ QJsonObject runNames(const QJsonObject &settings)
         QJsonObject verdict;
         verdict.insert(u"name", rollover.imageName);
         verdict.insert(u"refusal", Hoverlux::generationRefusal(rollover));
-        verdict.insert(u"page", QJsonArray::fromStringList(
-                                    Hoverlux::RolloverOutput(Form1->currentProject()).previewPageLines()));
+        verdict.insert(u"page",
+            QJsonArray::fromStringList(Hoverlux::RolloverOutput(Form1->currentProject()).previewPageLines()));
         verdicts.append(verdict);
     }
     QJsonObject result;
@@ -286,12 +300,15 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The remembered code style and recent projects stay out of the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    const QStringList commands{QStringLiteral("preview"), QStringLiteral("preview-twice"), QStringLiteral("code"),
-                                QStringLiteral("export"), QStringLiteral("serve"), QStringLiteral("names")};
+    const QStringList commands { QStringLiteral("preview"), QStringLiteral("preview-twice"),
+        QStringLiteral("code"), QStringLiteral("export"), QStringLiteral("serve"), QStringLiteral("names") };
     if (arguments.size() != 3 || !commands.contains(command)) {
-        std::fputs("usage: browser_fixture preview|preview-twice|code|export|serve|names CASE.json\n", stderr);
+        std::fputs(
+            "usage: browser_fixture preview|preview-twice|code|export|serve|names CASE.json\n", stderr);
         return 2;
     }
 
@@ -312,8 +329,8 @@ int main(int argc, char *argv[])
                 errors << QStringLiteral("the main window did not show");
             setUpControls(settings);
             const QString answer = command == u"code" ? settings.value(u"saveAs").toString()
-                : command == u"export"                 ? settings.value(u"exportTo").toString()
-                                                       : QString();
+                : command == u"export"                ? settings.value(u"exportTo").toString()
+                                                      : QString();
             answerModalDialogs(answer);
             if (command == u"serve") {
                 servePreviews();

@@ -23,12 +23,12 @@ class RecordingHost : public CommandHost
 {
 public:
     QString script;
-    QString folder;        // what askFolder answers
-    QString fileName;      // what askFileName answers
-    bool replace = false;  // what confirmReplacing answers
-    bool goOn = true;      // what askToContinue answers
+    QString folder; // what askFolder answers
+    QString fileName; // what askFileName answers
+    bool replace = false; // what confirmReplacing answers
+    bool goOn = true; // what askToContinue answers
 
-    QStringList events;    // every call, in order
+    QStringList events; // every call, in order
     QStringList refusals;
     QStringList told;
     QStringList recovered;
@@ -99,7 +99,7 @@ class TestCommands : public QObject
 
     Project example() const
     {
-        Project project{exampleSettings(path(u"off.gif"_s), path(u"on.gif"_s), u"None"_s), {}};
+        Project project { exampleSettings(path(u"off.gif"_s), path(u"on.gif"_s), u"None"_s), {} };
         project.appearance.border = u"0"_s;
         return project;
     }
@@ -127,9 +127,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("unnamed"); // else no picture switched on
-        for (const char *command : {"preview", "save", "export", "code"}) {
-            QTest::newRow(qPrintable(u"%1, no picture"_s.arg(QLatin1String(command)))) << QString::fromLatin1(command) << false;
-            QTest::newRow(qPrintable(u"%1, no name"_s.arg(QLatin1String(command)))) << QString::fromLatin1(command) << true;
+        for (const char *command : { "preview", "save", "export", "code" }) {
+            QTest::newRow(qPrintable(u"%1, no picture"_s.arg(QLatin1String(command))))
+                << QString::fromLatin1(command) << false;
+            QTest::newRow(qPrintable(u"%1, no name"_s.arg(QLatin1String(command))))
+                << QString::fromLatin1(command) << true;
         }
     }
 
@@ -156,9 +158,9 @@ private Q_SLOTS:
             ran = runShowCode(settings, recorder);
 
         QVERIFY(!ran);
-        QCOMPARE(recorder.events, QStringList{u"refuse"_s});
+        QCOMPARE(recorder.events, QStringList { u"refuse"_s });
         QCOMPARE(recorder.refusals,
-                 QStringList{unnamed ? u"Name the image first"_s : u"Choose images first"_s});
+            QStringList { unnamed ? u"Name the image first"_s : u"Choose images first"_s });
         QCOMPARE(entries(path(u"out"_s)), QStringList());
         QCOMPARE(entries(path(u"temp"_s)), QStringList());
         QVERIFY(!QFile::exists(path(u"saved.js"_s)));
@@ -183,7 +185,8 @@ private Q_SLOTS:
         host(recorder);
         recorder.goOn = goOn;
         QCOMPARE(runShowCode(settings, recorder), goOn);
-        QCOMPARE(recorder.events, goOn ? (QStringList{u"askToContinue"_s, u"showCode"_s}) : QStringList{u"askToContinue"_s});
+        QCOMPARE(recorder.events,
+            goOn ? (QStringList { u"askToContinue"_s, u"showCode"_s }) : QStringList { u"askToContinue"_s });
     }
 
     void codeIsTheOutputsLines()
@@ -192,7 +195,8 @@ private Q_SLOTS:
         host(recorder);
         QVERIFY(runShowCode(example(), recorder));
         const RolloverOutput output(example());
-        QCOMPARE(recorder.head, QStringList{u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s});
+        QCOMPARE(recorder.head,
+            QStringList { u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s });
         QCOMPARE(recorder.body, output.bodyLines());
         QCOMPARE(recorder.body.size(), 2);
     }
@@ -202,7 +206,7 @@ private Q_SLOTS:
         RecordingHost recorder;
         host(recorder);
         QCOMPARE(runSave(example(), recorder), path(u"saved.js"_s));
-        QCOMPARE(recorder.events, QStringList{u"askFileName yourscript.js"_s});
+        QCOMPARE(recorder.events, QStringList { u"askFileName yourscript.js"_s });
         QCOMPARE(readAll(path(u"saved.js"_s)), "SCRIPT\r\n" + crlfLines(exampleImageObjects()));
 
         // Cancelled, nothing is written.
@@ -217,9 +221,10 @@ private Q_SLOTS:
         RecordingHost recorder;
         host(recorder);
         QVERIFY(runPreview(example(), path(u"temp/"_s), recorder));
-        QCOMPARE(recorder.events, QStringList{u"openPage"_s});
-        QCOMPARE(recorder.opened, (QStringList{path(u"temp/tmphtm.htm"_s), u"tmphtm.htm"_s, u"rlskt.js"_s,
-                                               u"off.gif"_s, u"on.gif"_s}));
+        QCOMPARE(recorder.events, QStringList { u"openPage"_s });
+        QCOMPARE(recorder.opened,
+            (QStringList {
+                path(u"temp/tmphtm.htm"_s), u"tmphtm.htm"_s, u"rlskt.js"_s, u"off.gif"_s, u"on.gif"_s }));
         QCOMPARE(readAll(path(u"temp/tmphtm.htm"_s)), RolloverOutput(example()).previewPage().page);
         QCOMPARE(readAll(path(u"temp/rlskt.js"_s)), QByteArray("SCRIPT"));
 
@@ -228,8 +233,9 @@ private Q_SLOTS:
         recorder.script.clear();
         QVERIFY(QFile::remove(path(u"temp/rlskt.js"_s)));
         QVERIFY(runPreview(example(), path(u"temp/"_s), recorder));
-        QCOMPARE(recorder.events, (QStringList{u"tell"_s, u"openPage"_s}));
-        QVERIFY2(recorder.told.constFirst().contains(u"rollover script"_s), qPrintable(recorder.told.constFirst()));
+        QCOMPARE(recorder.events, (QStringList { u"tell"_s, u"openPage"_s }));
+        QVERIFY2(recorder.told.constFirst().contains(u"rollover script"_s),
+            qPrintable(recorder.told.constFirst()));
     }
 
     void exportAsksAndReplacesOnlyWhenAllowed_data()
@@ -248,14 +254,14 @@ private Q_SLOTS:
         recorder.replace = replace;
 
         QCOMPARE(runExport(example(), recorder), replace);
-        QStringList expected{u"begin"_s, u"askFolder"_s, u"confirmReplacing on.gif"_s, u"end"_s};
+        QStringList expected { u"begin"_s, u"askFolder"_s, u"confirmReplacing on.gif"_s, u"end"_s };
         if (replace)
             expected << u"openPage"_s;
         QCOMPARE(recorder.events, expected);
         QCOMPARE(readAll(path(u"out/on.gif"_s)), replace ? QByteArray("GIF89a on") : QByteArray("earlier"));
         if (replace) {
             QCOMPARE(recorder.opened.constFirst(), path(u"out/rollover.html"_s));
-            QCOMPARE(readAll(path(u"out/yourscript.js"_s)), RolloverOutput(example()).scriptFile("SCRIPT"));
+            QCOMPARE(readAll(path(u"out/yourscript.js"_s)), RolloverOutput(example()).savedFile("SCRIPT"));
         }
     }
 
@@ -263,24 +269,27 @@ private Q_SLOTS:
     {
         // As a crash leaves an export that had moved the user's on.gif aside.
         writeFile(path(u"out/on.gif"_s), "the user's");
-        struct stat old {};
+        struct stat old
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path(u"out/on.gif"_s)).constData(), &old), 0);
         QVERIFY(QFile::rename(path(u"out/on.gif"_s), path(u"out/.hoverlux-0123abcd-0.old"_s)));
         writeFile(path(u"out/.hoverlux-export.journal"_s),
-                  "hoverlux-export 1 0123abcd\nentry 0 on.gif " + QByteArray::number(quint64(old.st_dev)) + ':'
-                      + QByteArray::number(quint64(old.st_ino)) + '\n');
+            "hoverlux-export 1 0123abcd\nentry 0 on.gif " + QByteArray::number(quint64(old.st_dev)) + ':'
+                + QByteArray::number(quint64(old.st_ino)) + '\n');
 
         RecordingHost recorder;
         host(recorder);
         QVERIFY(!runExport(example(), recorder));
         // The question lists the file put back.
         QCOMPARE(recorder.events,
-                 (QStringList{u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"confirmReplacing on.gif"_s, u"end"_s}));
+            (QStringList {
+                u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"confirmReplacing on.gif"_s, u"end"_s }));
         const QString &found = recorder.recovered.constFirst();
         QVERIFY2(found.startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s)))
-                     && found.contains(u"on.gif put back"_s),
-                 qPrintable(found));
-        QCOMPARE(entries(path(u"out"_s)), QStringList{u"on.gif"_s});
+                && found.contains(u"on.gif put back"_s),
+            qPrintable(found));
+        QCOMPARE(entries(path(u"out"_s)), QStringList { u"on.gif"_s });
         QCOMPARE(readAll(path(u"out/on.gif"_s)), QByteArray("the user's"));
     }
 
@@ -290,7 +299,7 @@ private Q_SLOTS:
         host(recorder);
         recorder.folder.clear();
         QVERIFY(!runExport(example(), recorder));
-        QCOMPARE(recorder.events, (QStringList{u"begin"_s, u"askFolder"_s, u"end"_s}));
+        QCOMPARE(recorder.events, (QStringList { u"begin"_s, u"askFolder"_s, u"end"_s }));
         QCOMPARE(entries(path(u"out"_s)), QStringList());
     }
 };

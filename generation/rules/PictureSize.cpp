@@ -1,0 +1,201 @@
+#include "PictureSize.h"
+
+#include "SafeFile.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Hoverlux {
+
+namespace {
+
+// Sizes beyond this are no sizes a page can give an element.
+constexpr qint64 sideLimit = 1 << 24;
+
+class Bytes
+{
+public:
+    explicit Bytes(const QByteArray &data)
+        : m_data(data)
+    { }
+    bool has(qsizetype at, qsizetype count) const
+    {
+        return at >= 0 && count >= 0 && at + count <= m_data.size();
+    }
+    quint32 at(qsizetype i) const { return static_cast<unsigned char>(m_data.at(i)); }
+    quint32 big16(qsizetype i) const { return at(i) << 8 | at(i + 1); }
+    quint32 big32(qsizetype i) const { return big16(i) << 16 | big16(i + 2); }
+    quint32 little16(qsizetype i) const { return at(i) | at(i + 1) << 8; }
+    quint32 little24(qsizetype i) const { return little16(i) | at(i + 2) << 16; }
+    quint32 little32(qsizetype i) const { return little24(i) | at(i + 3) << 24; }
+    bool startsWith(qsizetype i, const char *text) const
+    {
+        const qsizetype length = qsizetype(std::strlen(text));
+        return has(i, length) && m_data.mid(i, length) == text;
+    }
+
+private:
+    const QByteArray &m_data;
+};
+
+QSize checked(qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0 || width > sideLimit || height > sideLimit)
+        return {};
+    return QSize(int(width), int(height));
+}
+
+QSize gifSize(const Bytes &b)
+{
+    if (!(b.startsWith(0, "GIF87a") || b.startsWith(0, "GIF89a")) || !b.has(6, 4))
+        return {};
+    return checked(b.little16(6), b.little16(8));
+}
+
+QSize pngSize(const Bytes &b)
+{
+    if (!b.startsWith(0, "\x89PNG\r\n\x1a\n") || !b.has(8, 16) || b.big32(8) != 13
+        || !b.startsWith(12, "IHDR"))
+        return {};
+    return checked(b.big32(16), b.big32(20));
+}
+
+QSize jpegSize(const Bytes &b)
+{
+    if (!b.has(0, 3) || b.at(0) != 0xff || b.at(1) != 0xd8 || b.at(2) != 0xff)
+        return {};
+    // The frame header, which holds the size, follows any number of other
+    // segments; the scan comes after it.
+    qsizetype offset = 2;
+    while (b.has(offset, 2)) {
+        if (b.at(offset) != 0xff)
+            return {};
+        const quint32 kind = b.at(offset + 1);
+        if (kind == 0xff) { // fill byte
+            ++offset;
+            continue;
+        }
+        if (kind == 0x01 || (kind >= 0xd0 && kind <= 0xd7)) { // no length follows
+            offset += 2;
+            continue;
+        }
+        if (kind == 0xd9 || kind == 0xda || !b.has(offset + 2, 2))
+            return {};
+        const quint32 length = b.big16(offset + 2);
+        if (length < 2)
+            return {};
+        const bool frame = kind >= 0xc0 && kind <= 0xcf && kind != 0xc4 && kind != 0xc8 && kind != 0xcc;
+        if (frame) {
+            if (length < 7 || !b.has(offset + 4, 5))
+                return {};
+            return checked(b.big16(offset + 7), b.big16(offset + 5));
+        }
+        offset += 2 + qsizetype(length);
+    }
+    return {};
+}
+
+QSize webpSize(const Bytes &b)
+{
+    if (!b.startsWith(0, "RIFF") || !b.startsWith(8, "WEBP"))
+        return {};
+    if (b.startsWith(12, "VP8 ")) {
+        // A key frame: three bytes of frame tag, the start code, then the sizes.
+        if (!b.has(20, 10) || b.at(23) != 0x9d || b.at(24) != 0x01 || b.at(25) != 0x2a)
+            return {};
+        return checked(b.little16(26) & 0x3fff, b.little16(28) & 0x3fff);
+    }
+    if (b.startsWith(12, "VP8L")) {
+        if (!b.has(20, 5) || b.at(20) != 0x2f)
+            return {};
+        const quint32 bits = b.little32(21);
+        return checked((bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1);
+    }
+    if (b.startsWith(12, "VP8X")) {
+        if (!b.has(20, 10))
+            return {};
+        return checked(qint64(b.little24(24)) + 1, qint64(b.little24(27)) + 1);
+    }
+    return {};
+}
+
+// A length in CSS pixels: a number alone or with "px"; anything relative
+// ("%", "em") is no fixed size.
+double svgPixels(QStringView text)
+{
+    QStringView number = text.trimmed();
+    if (number.endsWith(u"px"))
+        number.chop(2);
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok && std::isfinite(value) && value <= sideLimit ? value : -1;
+}
+
+QSize svgSize(const QByteArray &head)
+{
+    // Looked at only when the text begins as XML or SVG does.
+    const QByteArray start = head.left(1024).trimmed();
+    if (!start.startsWith("<?xml") && !start.startsWith("<svg") && !start.startsWith("<!--")
+        && !start.startsWith("\xef\xbb\xbf") && !start.startsWith("<!DOCTYPE"))
+        return {};
+    QXmlStreamReader reader(head);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() != u"svg"_s || reader.namespaceUri() != u"http://www.w3.org/2000/svg"_s)
+            return {};
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const double width = svgPixels(attributes.value(u"width"_s));
+        const double height = svgPixels(attributes.value(u"height"_s));
+        if (width > 0 && height > 0)
+            return checked(std::llround(width), std::llround(height));
+        const QList<QStringView> box
+            = attributes.value(u"viewBox"_s).split(QRegularExpression(u"[\\s,]+"_s), Qt::SkipEmptyParts);
+        if (box.size() != 4)
+            return {};
+        const double boxWidth = svgPixels(box.at(2));
+        const double boxHeight = svgPixels(box.at(3));
+        if (boxWidth <= 0 || boxHeight <= 0)
+            return {};
+        // One side given: the other follows the box's proportions.
+        if (width > 0)
+            return checked(std::llround(width), std::llround(width * boxHeight / boxWidth));
+        if (height > 0)
+            return checked(std::llround(height * boxWidth / boxHeight), std::llround(height));
+        return checked(std::llround(boxWidth), std::llround(boxHeight));
+    }
+    return {};
+}
+
+} // namespace
+
+QSize pictureSizeFromHead(const QByteArray &head)
+{
+    const Bytes bytes(head);
+    for (QSize (*reader)(const Bytes &) : { gifSize, pngSize, jpegSize, webpSize }) {
+        if (const QSize size = reader(bytes); size.isValid())
+            return size;
+    }
+    return svgSize(head);
+}
+
+QSize pictureFileSize(const QString &path)
+{
+    try {
+        const FileHandle handle = SafeFile::openRegular(path);
+        QFile file;
+        if (!file.open(handle.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return {};
+        return pictureSizeFromHead(file.read(pictureHeadLimit));
+    } catch (const FileError &) {
+        return {};
+    }
+}
+
+} // namespace Hoverlux

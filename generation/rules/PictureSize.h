@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace Hoverlux {
+
+// A picture's size in CSS pixels, read from its header alone: GIF, PNG, JPEG,
+// WebP, and SVG (its width and height in pixels, else its viewBox). Needs no
+// picture decoder, so the command line reads it without a window system.
+// Invalid when the bytes are no such picture or give it no size. head holds
+// the file's first bytes (see pictureHeadLimit); bytes missing at the end
+// make the size unknown, never a wrong one.
+QSize pictureSizeFromHead(const QByteArray &head);
+
+// The longest head pictureSizeFromHead is given.
+inline constexpr qsizetype pictureHeadLimit = 256 * 1024;
+
+// The size of the picture file at path (see pictureSizeFromHead); invalid
+// when it cannot be read.
+QSize pictureFileSize(const QString &path);
+
+} // namespace Hoverlux
