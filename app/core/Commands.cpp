@@ -3,9 +3,13 @@
 #include "ExportWriter.h"
 #include "GenerationChecks.h"
 #include "RolloverOutput.h"
+#include "SafeFile.h"
 #include "ScriptWriter.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,6 +36,21 @@ QByteArray rolloverScript(const Project &settings, const CommandHost &host, cons
     if (settings.codeStyle != CodeStyle::Classic)
         return {};
     return readRolloverScript(host.scriptPath(), action);
+}
+
+// Whether the folder's regular file under file's name holds exactly the bytes
+// the export would write there; a link or anything unreadable does not.
+bool holdsSameBytes(const ExportFile &file, const QString &folder)
+{
+    const QString path = QDir(folder).filePath(file.name);
+    if (QFileInfo(path).isSymLink())
+        return false;
+    try {
+        const QByteArray existing = SafeFile::readAll(path);
+        return existing == (file.sourcePath.isEmpty() ? file.content : SafeFile::readAll(file.sourcePath));
+    } catch (const FileError &) {
+        return false;
+    }
 }
 
 class Questions
@@ -100,7 +119,16 @@ bool runExport(const Project &settings, CommandHost &host)
         // afterwards is what the question below lists.
         if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
             host.tellRecovered(found);
-        const QStringList existing = existingExportFiles(files, folder);
+        QStringList existing = existingExportFiles(files, folder);
+        // Rollovers of the modern code share their folder: a file that already
+        // holds the same bytes, such as the stylesheet, is no conflict.
+        if (settings.codeStyle == CodeStyle::Modern) {
+            existing.removeIf([&](const QString &name) {
+                return std::any_of(files.cbegin(), files.cend(), [&](const ExportFile &file) {
+                    return file.name == name && holdsSameBytes(file, folder);
+                });
+            });
+        }
         if (!existing.isEmpty() && !host.confirmReplacing(folder, existing))
             return false;
         QString found;

@@ -82,14 +82,23 @@ QJsonObject readCase(const QString &path)
     return document.object();
 }
 
-// A solid picture, so that the browser test can tell the three apart by colour.
-void paintPicture(const QJsonObject &picture)
+// A solid picture, so that the browser test can tell the three apart by
+// colour; 48 by 32 unless the case says otherwise, and its twin for dense
+// screens, when the case gives one, twice as large.
+void paintPicture(const QJsonObject &picture, int scale = 1)
 {
     const QString path = picture.value(u"path").toString();
-    QImage image(48, 32, QImage::Format_RGB32);
+    QImage image(picture.value(u"width").toInt(48) * scale, picture.value(u"height").toInt(32) * scale,
+        QImage::Format_RGB32);
     image.fill(QColor::fromString(picture.value(u"color").toString()));
     if (!image.save(path, "PNG"))
         errors << QStringLiteral("cannot write the picture %1").arg(path);
+    if (const QJsonObject twin = picture.value(u"twin").toObject(); !twin.isEmpty()) {
+        QJsonObject sized = twin;
+        sized.insert(u"width", picture.value(u"width").toInt(48));
+        sized.insert(u"height", picture.value(u"height").toInt(32));
+        paintPicture(sized, 2);
+    }
 }
 
 // Answers the modal dialogs that come up: the save dialog gets the case's file

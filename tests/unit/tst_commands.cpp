@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Exception.h"
+#include "ModernCode.h"
 #include "RolloverOutput.h"
 
 #include "ExampleCode.h"
@@ -126,25 +127,46 @@ private Q_SLOTS:
     void refusedSettingsAskAndWriteNothing_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("unnamed"); // else no picture switched on
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("refusal");
+        const QString unnamedLink
+            = u"A linked image needs a name for screen readers: in Settings, tick \"Set "
+              u"alternative text:\" and describe where the link leads"_s;
         for (const char *command : { "preview", "save", "export", "code" }) {
-            QTest::newRow(qPrintable(u"%1, no picture"_s.arg(QLatin1String(command))))
-                << QString::fromLatin1(command) << false;
-            QTest::newRow(qPrintable(u"%1, no name"_s.arg(QLatin1String(command))))
-                << QString::fromLatin1(command) << true;
+            const QString name = QString::fromLatin1(command);
+            QTest::newRow(qPrintable(name + u", no picture"_s))
+                << name << u"no picture"_s << u"Choose images first"_s;
+            QTest::newRow(qPrintable(name + u", no name"_s))
+                << name << u"no name"_s << u"Name the image first"_s;
+            QTest::newRow(qPrintable(name + u", modern, link without alternative text"_s))
+                << name << u"modern without alt"_s << unnamedLink;
+            QTest::newRow(qPrintable(name + u", modern, alternative text as created"_s))
+                << name << u"modern with the instruction text"_s << unnamedLink;
+            QTest::newRow(qPrintable(name + u", modern, border beyond the stylesheet"_s))
+                << name << u"modern with a wide border"_s
+                << u"The modern code takes a border of 0 to 10 pixels, not \"11\": change \"Border:\" in Settings"_s;
         }
     }
 
     void refusedSettingsAskAndWriteNothing()
     {
         QFETCH(QString, command);
-        QFETCH(bool, unnamed);
+        QFETCH(QString, fault);
+        QFETCH(QString, refusal);
 
         Project settings = example();
-        if (unnamed)
+        if (fault == u"no name")
             settings.rollover.imageName.clear();
-        else
+        else if (fault == u"no picture")
             settings.rollover.secondImage = false;
+        if (fault.startsWith(u"modern"_s)) {
+            settings.codeStyle = CodeStyle::Modern;
+            settings.appearance.altEnabled = fault != u"modern without alt";
+            settings.appearance.alt
+                = fault == u"modern with the instruction text" ? u"Type image description here"_s : u"Next"_s;
+            if (fault == u"modern with a wide border")
+                settings.appearance.border = u"11"_s;
+        }
         RecordingHost recorder;
         host(recorder);
         bool ran = true;
@@ -159,8 +181,7 @@ private Q_SLOTS:
 
         QVERIFY(!ran);
         QCOMPARE(recorder.events, QStringList { u"refuse"_s });
-        QCOMPARE(recorder.refusals,
-            QStringList { unnamed ? u"Name the image first"_s : u"Choose images first"_s });
+        QCOMPARE(recorder.refusals, QStringList { refusal });
         QCOMPARE(entries(path(u"out"_s)), QStringList());
         QCOMPARE(entries(path(u"temp"_s)), QStringList());
         QVERIFY(!QFile::exists(path(u"saved.js"_s)));
@@ -263,6 +284,55 @@ private Q_SLOTS:
             QCOMPARE(recorder.opened.constFirst(), path(u"out/rollover.html"_s));
             QCOMPARE(readAll(path(u"out/yourscript.js"_s)), RolloverOutput(example()).savedFile("SCRIPT"));
         }
+    }
+
+    // Rollovers of the modern code share a folder: a second one asks only
+    // about a file of its own name whose bytes differ, never about the
+    // stylesheet or a picture that is already there as it is.
+    void modernExportAsksOnlyAboutOtherBytes()
+    {
+        Project first = example();
+        first.codeStyle = CodeStyle::Modern;
+        first.appearance.altEnabled = true;
+        first.appearance.alt = u"Next"_s;
+        RecordingHost recorder;
+        host(recorder);
+        QVERIFY(runExport(first, recorder));
+        QCOMPARE(entries(path(u"out"_s)),
+            (QStringList { u"Hoverlux1.html"_s, u"hoverlux.css"_s, u"off.gif"_s, u"on.gif"_s }));
+        QCOMPARE(readAll(path(u"out/hoverlux.css"_s)), modernStylesheet());
+
+        Project second = first;
+        second.rollover.imageName = u"Second"_s;
+        RecordingHost again;
+        host(again);
+        QVERIFY(runExport(second, again));
+        QCOMPARE(again.events, (QStringList { u"begin"_s, u"askFolder"_s, u"end"_s, u"openPage"_s }));
+        QCOMPARE(entries(path(u"out"_s)),
+            (QStringList {
+                u"Hoverlux1.html"_s, u"Second.html"_s, u"hoverlux.css"_s, u"off.gif"_s, u"on.gif"_s }));
+
+        writeFile(path(u"out/on.gif"_s), "another picture of that name");
+        RecordingHost third;
+        host(third);
+        QVERIFY(!runExport(second, third));
+        QCOMPARE(third.events,
+            (QStringList { u"begin"_s, u"askFolder"_s, u"confirmReplacing on.gif"_s, u"end"_s }));
+    }
+
+    void modernSaveWritesTheStylesheet()
+    {
+        Project project = example();
+        project.codeStyle = CodeStyle::Modern;
+        project.appearance.altEnabled = true;
+        project.appearance.alt = u"Next"_s;
+        RecordingHost recorder;
+        host(recorder);
+        recorder.script.clear(); // the modern code needs no script
+        recorder.fileName = path(u"site.css"_s);
+        QCOMPARE(runSave(project, recorder), path(u"site.css"_s));
+        QCOMPARE(recorder.events, QStringList { u"askFileName hoverlux.css"_s });
+        QCOMPARE(readAll(path(u"site.css"_s)), modernStylesheet());
     }
 
     void exportFinishesAnInterruptedOneBeforeAsking()
