@@ -1,6 +1,7 @@
 // The command line rebuilds from a project what File > Export… writes from
 // the window, byte for byte, without any display.
 
+#include "ExportWriter.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
@@ -231,8 +232,10 @@ private Q_SLOTS:
         writeFile(project, projectJson(u"B"_s, false, true));
         const QString folder = path(u"out"_s);
         QVERIFY(QDir().mkpath(folder));
-        // A journal as a crash leaves it before the first file moved.
-        writeFile(folder + u"/.hoverlux-export.journal"_s, "hoverlux-export 1 0123abcd\n");
+        // An export killed part way, mid-file.
+        const QList<Hoverlux::ExportFile> crashing{{u"yourscript.js"_s, QByteArray(256 * 1024, 'x'), {}}};
+        QVERIFY2(killedPartWay(64 * 1024, [&] { Hoverlux::writeExport(crashing, folder); }), "the export was not killed part way");
+        QVERIFY(entries(folder).size() > 0);
 
         const Run run = runHeadless({u"--export"_s, folder, project});
         QCOMPARE(run.exitCode, 0);

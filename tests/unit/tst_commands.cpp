@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Exception.h"
+#include "ExportWriter.h"
 #include "ModernCode.h"
 #include "RolloverOutput.h"
 
@@ -12,8 +13,6 @@
 #include <QtTest>
 
 #include <functional>
-
-#include <sys/stat.h>
 
 using namespace Hoverlux;
 using namespace Qt::Literals::StringLiterals;
@@ -119,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(m_root->isValid());
         writeFile(path(u"script.js"_s), "SCRIPT");
         writeFile(path(u"off.gif"_s), "GIF89a off");
-        writeFile(path(u"on.gif"_s), "GIF89a on");
+        writeFile(path(u"on.gif"_s), "GIF89a on!");
         QVERIFY(QDir().mkpath(path(u"out"_s)));
         QVERIFY(QDir().mkpath(path(u"temp"_s)));
     }
@@ -279,7 +278,7 @@ private Q_SLOTS:
         if (replace)
             expected << u"openPage"_s;
         QCOMPARE(recorder.events, expected);
-        QCOMPARE(readAll(path(u"out/on.gif"_s)), replace ? QByteArray("GIF89a on") : QByteArray("earlier"));
+        QCOMPARE(readAll(path(u"out/on.gif"_s)), replace ? QByteArray("GIF89a on!") : QByteArray("earlier"));
         if (replace) {
             QCOMPARE(recorder.opened.constFirst(), path(u"out/rollover.html"_s));
             QCOMPARE(readAll(path(u"out/yourscript.js"_s)), RolloverOutput(example()).savedFile("SCRIPT"));
@@ -337,29 +336,23 @@ private Q_SLOTS:
 
     void exportFinishesAnInterruptedOneBeforeAsking()
     {
-        // As a crash leaves an export that had moved the user's on.gif aside.
+        // An export killed part way, mid-file, beside the user's on.gif.
         writeFile(path(u"out/on.gif"_s), "the user's");
-        struct stat old
-        {
-        };
-        QCOMPARE(::stat(QFile::encodeName(path(u"out/on.gif"_s)).constData(), &old), 0);
-        QVERIFY(QFile::rename(path(u"out/on.gif"_s), path(u"out/.hoverlux-0123abcd-0.old"_s)));
-        writeFile(path(u"out/.hoverlux-export.journal"_s),
-            "hoverlux-export 1 0123abcd\nentry 0 on.gif " + QByteArray::number(quint64(old.st_dev)) + ':'
-                + QByteArray::number(quint64(old.st_ino)) + '\n');
+        const QList<ExportFile> crashing{{u"on.gif"_s, QByteArray(256 * 1024, 'x'), {}}};
+        QVERIFY2(killedPartWay(64 * 1024, [&] { writeExport(crashing, path(u"out"_s)); }),
+                 "the export was not killed part way");
+        QVERIFY(entries(path(u"out"_s)).size() > 1);
 
         RecordingHost recorder;
         host(recorder);
         QVERIFY(!runExport(example(), recorder));
-        // The question lists the file put back.
+        // Finished before the question, which lists what is really there.
         QCOMPARE(recorder.events,
             (QStringList {
                 u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"confirmReplacing on.gif"_s, u"end"_s }));
         const QString &found = recorder.recovered.constFirst();
-        QVERIFY2(found.startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s)))
-                && found.contains(u"on.gif put back"_s),
-            qPrintable(found));
-        QCOMPARE(entries(path(u"out"_s)), QStringList { u"on.gif"_s });
+        QVERIFY2(found.startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s))), qPrintable(found));
+        QCOMPARE(entries(path(u"out"_s)), QStringList{u"on.gif"_s});
         QCOMPARE(readAll(path(u"out/on.gif"_s)), QByteArray("the user's"));
     }
 
