@@ -171,6 +171,46 @@ private Q_SLOTS:
         QCOMPARE(moved.rollover.downPath, project.rollover.downPath);
     }
 
+    // Only a project that uses a setting of format 2 is written in it, so
+    // that the others still open in the versions before.
+    void codeStyleAndPicturesFolderNeedFormat2_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("version");
+        QTest::newRow("classic, no folder") << int(CodeStyle::Classic) << QString() << 1;
+        QTest::newRow("modern") << int(CodeStyle::Modern) << QString() << 2;
+        QTest::newRow("classic with a folder") << int(CodeStyle::Classic) << u"images/"_s << 2;
+    }
+
+    void codeStyleAndPicturesFolderNeedFormat2()
+    {
+        QFETCH(int, style);
+        QFETCH(QString, folder);
+        QFETCH(int, version);
+        Project project = defaults();
+        project.codeStyle = CodeStyle(style);
+        project.picturesFolder = folder;
+        const QByteArray content = projectFileContent(project, u"/p/a.hoverlux"_s);
+        const QJsonObject object = QJsonDocument::fromJson(content).object();
+        QCOMPARE(object.value("version"_L1).toInt(), version);
+        QCOMPARE(object.contains("codeStyle"_L1), version == 2);
+        QCOMPARE(object.contains("picturesFolder"_L1), version == 2);
+        QVERIFY(parseProjectFile(content, u"/p/a.hoverlux"_s) == project);
+        // The classic project's bytes are those of format 1, as before.
+        if (version == 1)
+            QCOMPARE(content, projectFileContent(defaults(), u"/p/a.hoverlux"_s));
+    }
+
+    void format1FileWithoutTheKeysIsClassic()
+    {
+        const Project read = parseProjectFile(projectWith("version"_L1, 1), u"/p/a.hoverlux"_s);
+        QCOMPARE(int(read.codeStyle), int(CodeStyle::Classic));
+        QCOMPARE(read.picturesFolder, QString());
+        QCOMPARE(int(parseProjectFile(projectWith("codeStyle"_L1, u"modern"_s), u"/p/a.hoverlux"_s).codeStyle),
+                 int(CodeStyle::Modern));
+    }
+
     void unknownKeysAreIgnored()
     {
         QJsonObject object
@@ -224,6 +264,12 @@ private Q_SLOTS:
                                                      << u"is not one the \"Image name:\" field takes"_s;
         QTest::newRow("letters in a space")
             << projectWith("horizontalSpace"_L1, u"5px"_s) << u"\"horizontalSpace\" may hold only digits"_s;
+        QTest::newRow("unknown code style") << projectWith("codeStyle"_L1, u"fancy"_s)
+                                            << u"the code style \"fancy\" is not \"classic\" or \"modern\""_s;
+        QTest::newRow("code style as a flag") << projectWith("codeStyle"_L1, true)
+                                              << u"the setting \"codeStyle\" is not a text"_s;
+        QTest::newRow("pictures folder on two lines") << projectWith("picturesFolder"_L1, u"a\nb/"_s)
+                                                      << u"the setting \"picturesFolder\" holds a line break"_s;
         QTest::newRow("alignment not in the list") << projectWith("alignment"_L1, u"Center"_s)
                                                    << u"the alignment \"Center\" is not one of Middle, Top"_s;
         QJsonObject locked = QJsonDocument::fromJson(valid).object();
