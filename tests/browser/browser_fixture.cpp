@@ -44,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -54,7 +55,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -308,9 +308,10 @@ int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The remembered code style and recent projects stay in the case's own
+    // folder, out of the user's and of other runs'.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir::tempPath() + QStringLiteral("/config")));
     QApplication app(argc, argv);
-    // The remembered code style and recent projects stay out of the user's own.
-    QStandardPaths::setTestModeEnabled(true);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
     const QStringList commands { QStringLiteral("preview"), QStringLiteral("preview-twice"),

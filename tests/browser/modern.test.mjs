@@ -201,3 +201,34 @@ test("modern: Export's page has no axe-core violation and no vnu error or warnin
     assert.equal(await wrapper.locator('img').first().getAttribute('alt'), 'Grüne Taste – "weiter" & mehr');
   });
 });
+
+test('modern preview shows the code as it will be pasted: alternative text, alignment, spacing, the stylesheet', async () => {
+  const testCase = prepareCase('modern-preview', { mode: modes[0] });
+  const settings = {
+    ...testCase.settings,
+    codeStyle: 'modern',
+    altEnabled: true,
+    alt: 'Weiter',
+    border: '1',
+    hSpace: '6',
+    vSpace: '2',
+    alignment: 'Top',
+    // The page is served as a host would serve it, the linked page beside it.
+    url: 'linked.htm',
+  };
+  writeFileSync(testCase.caseFile, JSON.stringify(settings, null, 2));
+  const result = runFixture('preview', testCase);
+  const temp = join(testCase.tmp, `hoverlux-${process.getuid()}`);
+  assert.deepEqual(result.opened, [join(temp, 'tmphtm.htm')]);
+  copyFileSync(join(testCase.root, 'linked.htm'), join(temp, 'linked.htm'));
+  await withServedPage(temp, 'tmphtm.htm', async (page, server) => {
+    const wrapper = page.locator('.hoverlux');
+    assert.equal(await wrapper.locator('.hoverlux-up').getAttribute('alt'), 'Weiter');
+    const style = await wrapper.evaluate((element) => {
+      const computed = getComputedStyle(element);
+      return [computed.borderTopWidth, computed.marginLeft, computed.marginTop, computed.verticalAlign];
+    });
+    assert.deepEqual(style, ['1px', '6px', '2px', 'top'], 'border, spaces and alignment as the code gives them');
+    await usePointer(page, wrapper, expectationsFor(settings, server));
+  });
+});

@@ -24,8 +24,8 @@ namespace {
 
 RolloverSettings settings(bool linkToUrl, bool secondImage, bool onClickImage)
 {
-    RolloverSettings s = exampleSettings(u"/pics/off.png"_s, u"/pics/over.png"_s, u"/pics/press.png"_s, linkToUrl,
-                                         secondImage, onClickImage);
+    RolloverSettings s = exampleSettings(
+        u"/pics/off.png"_s, u"/pics/over.png"_s, u"/pics/press.png"_s, linkToUrl, secondImage, onClickImage);
     return s;
 }
 
@@ -64,7 +64,8 @@ QByteArray be32(quint32 v)
 
 QByteArray png(quint32 width, quint32 height)
 {
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) + "\x08\x02\0\0\0";
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height)
+        + "\x08\x02\0\0\0";
 }
 
 QByteArray webp(const QByteArray &chunk, const QByteArray &body)
@@ -99,71 +100,76 @@ void TestModernCode::bodyLines_data()
     QTest::addColumn<ModernPictures>("pictures");
     QTest::addColumn<QStringList>("lines");
 
-    const QString up = u"<img class=\"hoverlux-up\" src=\"off.png\" width=\"48\" height=\"32\" alt=\"Next page\">"_s;
-    const QString over = u"<img class=\"hoverlux-over\" src=\"over.png\" width=\"48\" height=\"32\" alt=\"\">"_s;
-    const QString press = u"<img class=\"hoverlux-press\" src=\"press.png\" width=\"48\" height=\"32\" alt=\"\">"_s;
+    const QString up
+        = u"<img class=\"hoverlux-up\" src=\"off.png\" width=\"48\" height=\"32\" alt=\"Next page\">"_s;
+    const QString over
+        = u"<img class=\"hoverlux-over\" src=\"over.png\" width=\"48\" height=\"32\" alt=\"\">"_s;
+    const QString press
+        = u"<img class=\"hoverlux-press\" src=\"press.png\" width=\"48\" height=\"32\" alt=\"\">"_s;
     const QString link = u"<a class=\"hoverlux\" href=\"next.htm\" target=\"_self\">"_s;
 
-    QTest::newRow("linked, secondary and on-click")
-        << settings(true, true, true) << named() << sized() << QStringList{link, up, over, press, u"</a>"_s};
-    QTest::newRow("linked, secondary") << settings(true, true, false) << named() << sized()
-                                       << QStringList{link, up, over, u"</a>"_s};
-    QTest::newRow("linked, on-click") << settings(true, false, true) << named() << sized()
-                                      << QStringList{link, up, press, u"</a>"_s};
+    QTest::newRow("linked, secondary and on-click") << settings(true, true, true) << named() << sized()
+                                                    << QStringList { link, up, over, press, u"</a>"_s };
+    QTest::newRow("linked, secondary")
+        << settings(true, true, false) << named() << sized() << QStringList { link, up, over, u"</a>"_s };
+    QTest::newRow("linked, on-click")
+        << settings(true, false, true) << named() << sized() << QStringList { link, up, press, u"</a>"_s };
 
     AppearanceSettings noAlt = named();
     noAlt.altEnabled = false;
     QTest::newRow("unlinked without alternative text: alt=\"\"")
         << settings(false, true, false) << noAlt << sized()
-        << QStringList{u"<span class=\"hoverlux\">"_s,
-                       u"<img class=\"hoverlux-up\" src=\"off.png\" width=\"48\" height=\"32\" alt=\"\">"_s, over,
-                       u"</span>"_s};
+        << QStringList { u"<span class=\"hoverlux\">"_s,
+               u"<img class=\"hoverlux-up\" src=\"off.png\" width=\"48\" height=\"32\" alt=\"\">"_s, over,
+               u"</span>"_s };
     QTest::newRow("unlinked, the instruction text is no alternative text")
         << settings(false, true, false) << named(u"Type image description here"_s) << sized()
-        << QStringList{u"<span class=\"hoverlux\">"_s,
-                       u"<img class=\"hoverlux-up\" src=\"off.png\" width=\"48\" height=\"32\" alt=\"\">"_s, over,
-                       u"</span>"_s};
-    QTest::newRow("unlinked, on-click: no markup") << settings(false, false, true) << noAlt << sized() << QStringList{};
+        << QStringList { u"<span class=\"hoverlux\">"_s,
+               u"<img class=\"hoverlux-up\" src=\"off.png\" width=\"48\" height=\"32\" alt=\"\">"_s, over,
+               u"</span>"_s };
+    QTest::newRow("unlinked, on-click: no markup")
+        << settings(false, false, true) << noAlt << sized() << QStringList {};
 
     RolloverSettings quoted = settings(true, true, false);
     quoted.url = u"next.htm?a=1&b=\"2\"&lt"_s;
     quoted.target = u"frame \"x\""_s;
     QTest::newRow("link and alternative text escaped")
         << quoted << named(u"Say \"hi\" & <go>&amp;"_s) << sized()
-        << QStringList{u"<a class=\"hoverlux\" href=\"next.htm?a=1&amp;b=&quot;2&quot;&amp;lt\" "
-                       u"target=\"frame &quot;x&quot;\">"_s,
-                       u"<img class=\"hoverlux-up\" src=\"off.png\" width=\"48\" height=\"32\" "
-                       u"alt=\"Say &quot;hi&quot; & <go>&amp;amp;\">"_s,
-                       over, u"</a>"_s};
+        << QStringList { u"<a class=\"hoverlux\" href=\"next.htm?a=1&amp;b=&quot;2&quot;&amp;lt\" "
+                         u"target=\"frame &quot;x&quot;\">"_s,
+               u"<img class=\"hoverlux-up\" src=\"off.png\" width=\"48\" height=\"32\" "
+               u"alt=\"Say &quot;hi&quot; & <go>&amp;amp;\">"_s,
+               over, u"</a>"_s };
 
     RolloverSettings names = settings(true, true, false);
     names.upPath = u"/pics/Grüne Taste #1, 50%.png"_s;
     names.downPath = uR"(C:\web\over?.png)"_s;
     QTest::newRow("picture names as URL paths")
         << names << named() << sized()
-        << QStringList{link,
-                       u"<img class=\"hoverlux-up\" src=\"Gr%C3%BCne%20Taste%20%231%2C%2050%25.png\" width=\"48\" "
-                       u"height=\"32\" alt=\"Next page\">"_s,
-                       u"<img class=\"hoverlux-over\" src=\"over%3F.png\" width=\"48\" height=\"32\" alt=\"\">"_s,
-                       u"</a>"_s};
+        << QStringList { link,
+               u"<img class=\"hoverlux-up\" src=\"Gr%C3%BCne%20Taste%20%231%2C%2050%25.png\" width=\"48\" "
+               u"height=\"32\" alt=\"Next page\">"_s,
+               u"<img class=\"hoverlux-over\" src=\"over%3F.png\" width=\"48\" height=\"32\" alt=\"\">"_s,
+               u"</a>"_s };
 
     QTest::newRow("size unknown: no width or height")
-        << settings(true, true, false) << named() << ModernPictures{}
-        << QStringList{link, u"<img class=\"hoverlux-up\" src=\"off.png\" alt=\"Next page\">"_s,
-                       u"<img class=\"hoverlux-over\" src=\"over.png\" alt=\"\">"_s, u"</a>"_s};
+        << settings(true, true, false) << named() << ModernPictures {}
+        << QStringList { link, u"<img class=\"hoverlux-up\" src=\"off.png\" alt=\"Next page\">"_s,
+               u"<img class=\"hoverlux-over\" src=\"over.png\" alt=\"\">"_s, u"</a>"_s };
 
     ModernPictures twins = sized(20, 10);
     twins.upTwin = true;
     twins.clickTwin = true;
     QTest::newRow("twins for dense screens")
         << settings(true, true, true) << named() << twins
-        << QStringList{link,
-                       u"<img class=\"hoverlux-up\" src=\"off.png\" srcset=\"off.png 1x, off@2x.png 2x\" width=\"20\" "
-                       u"height=\"10\" alt=\"Next page\">"_s,
-                       u"<img class=\"hoverlux-over\" src=\"over.png\" width=\"20\" height=\"10\" alt=\"\">"_s,
-                       u"<img class=\"hoverlux-press\" src=\"press.png\" srcset=\"press.png 1x, press@2x.png 2x\" "
-                       u"width=\"20\" height=\"10\" alt=\"\">"_s,
-                       u"</a>"_s};
+        << QStringList { link,
+               u"<img class=\"hoverlux-up\" src=\"off.png\" srcset=\"off.png 1x, off@2x.png 2x\" "
+               u"width=\"20\" "
+               u"height=\"10\" alt=\"Next page\">"_s,
+               u"<img class=\"hoverlux-over\" src=\"over.png\" width=\"20\" height=\"10\" alt=\"\">"_s,
+               u"<img class=\"hoverlux-press\" src=\"press.png\" srcset=\"press.png 1x, press@2x.png 2x\" "
+               u"width=\"20\" height=\"10\" alt=\"\">"_s,
+               u"</a>"_s };
 
     AppearanceSettings laidOut = named();
     laidOut.alignment = u"Middle"_s;
@@ -172,9 +178,9 @@ void TestModernCode::bodyLines_data()
     laidOut.border = u""_s;
     QTest::newRow("alignment and spaces as classes, empty border as none")
         << settings(true, true, false) << laidOut << sized()
-        << QStringList{u"<a class=\"hoverlux hoverlux-align-middle hoverlux-hspace-4 hoverlux-vspace-7\" "
-                       u"href=\"next.htm\" target=\"_self\">"_s,
-                       up, over, u"</a>"_s};
+        << QStringList { u"<a class=\"hoverlux hoverlux-align-middle hoverlux-hspace-4 hoverlux-vspace-7\" "
+                         u"href=\"next.htm\" target=\"_self\">"_s,
+               up, over, u"</a>"_s };
 
     RolloverSettings noTarget = settings(true, true, false);
     noTarget.target.clear();
@@ -183,8 +189,10 @@ void TestModernCode::bodyLines_data()
     bordered.alignment = u"Right"_s;
     QTest::newRow("empty target left out, border")
         << noTarget << bordered << sized()
-        << QStringList{u"<a class=\"hoverlux hoverlux-align-right hoverlux-border-10\" href=\"next.htm\">"_s, up, over,
-                       u"</a>"_s};
+        << QStringList {
+               u"<a class=\"hoverlux hoverlux-align-right hoverlux-border-10\" href=\"next.htm\">"_s, up,
+               over, u"</a>"_s
+           };
 }
 
 void TestModernCode::bodyLines()
@@ -202,14 +210,16 @@ void TestModernCode::refusals_data()
     QTest::addColumn<AppearanceSettings>("appearance");
     QTest::addColumn<QString>("refusal");
 
-    const QString unnamed = u"A linked image needs a name for screen readers: in Settings, tick \"Set alternative "
-                            u"text:\" and describe where the link leads"_s;
+    const QString unnamed
+        = u"A linked image needs a name for screen readers: in Settings, tick \"Set alternative "
+          u"text:\" and describe where the link leads"_s;
     AppearanceSettings off = named();
     off.altEnabled = false;
     QTest::newRow("linked, alternative text off") << true << off << unnamed;
     QTest::newRow("linked, alternative text empty") << true << named(QString()) << unnamed;
     QTest::newRow("linked, alternative text blank") << true << named(u"   "_s) << unnamed;
-    QTest::newRow("linked, the field's instruction") << true << named(u"Type image description here"_s) << unnamed;
+    QTest::newRow("linked, the field's instruction")
+        << true << named(u"Type image description here"_s) << unnamed;
     QTest::newRow("linked, named") << true << named() << QString();
     QTest::newRow("unlinked, no alternative text") << false << off << QString();
 
@@ -222,12 +232,15 @@ void TestModernCode::refusals_data()
         return u"The modern code takes %1 of 0 to %2 pixels, not \"%3\": change \"%4\" in Settings"_s.arg(
             what, QString::number(limit), text, field);
     };
-    QTest::newRow("negative horizontal space") << true << with(&AppearanceSettings::hSpace, u"-1"_s)
-                                               << space(u"a horizontal space"_s, u"-1"_s, u"Horizontal space:"_s, 50);
-    QTest::newRow("decimal vertical space") << true << with(&AppearanceSettings::vSpace, u"1.5"_s)
-                                            << space(u"a vertical space"_s, u"1.5"_s, u"Vertical space:"_s, 50);
-    QTest::newRow("space beyond the stylesheet") << true << with(&AppearanceSettings::hSpace, u"51"_s)
-                                                 << space(u"a horizontal space"_s, u"51"_s, u"Horizontal space:"_s, 50);
+    QTest::newRow("negative horizontal space")
+        << true << with(&AppearanceSettings::hSpace, u"-1"_s)
+        << space(u"a horizontal space"_s, u"-1"_s, u"Horizontal space:"_s, 50);
+    QTest::newRow("decimal vertical space")
+        << true << with(&AppearanceSettings::vSpace, u"1.5"_s)
+        << space(u"a vertical space"_s, u"1.5"_s, u"Vertical space:"_s, 50);
+    QTest::newRow("space beyond the stylesheet")
+        << true << with(&AppearanceSettings::hSpace, u"51"_s)
+        << space(u"a horizontal space"_s, u"51"_s, u"Horizontal space:"_s, 50);
     QTest::newRow("largest space") << true << with(&AppearanceSettings::hSpace, u"50"_s) << QString();
     QTest::newRow("a sign alone") << true << with(&AppearanceSettings::border, u"+"_s)
                                   << space(u"a border"_s, u"+"_s, u"Border:"_s, 10);
@@ -246,10 +259,10 @@ void TestModernCode::refusals()
     QCOMPARE(modernRefusal(rollover, appearance), refusal);
     // The writer refuses alike, and the output as the commands see it.
     QCOMPARE(failureMessage([&] { modernBodyLines(rollover, appearance, sized()); }),
-             refusal.isEmpty() ? u"no error"_s : refusal);
-    QCOMPARE(RolloverOutput::refusal({rollover, appearance, CodeStyle::Modern, {}}), refusal);
+        refusal.isEmpty() ? u"no error"_s : refusal);
+    QCOMPARE(RolloverOutput::refusal({ rollover, appearance, CodeStyle::Modern, {} }), refusal);
     // The classic code takes every value as it is.
-    QCOMPARE(RolloverOutput::refusal({rollover, appearance, CodeStyle::Classic, {}}), QString());
+    QCOMPARE(RolloverOutput::refusal({ rollover, appearance, CodeStyle::Classic, {} }), QString());
 }
 
 void TestModernCode::everyClassTheWriterUsesIsInTheStylesheet()
@@ -261,7 +274,8 @@ void TestModernCode::everyClassTheWriterUsesIsInTheStylesheet()
         defined << match.captured(1);
 
     QSet<QString> used;
-    for (const QString &alignment : {u"Middle"_s, u"Top"_s, u"Baseline"_s, u"Bottom"_s, u"Left"_s, u"Right"_s}) {
+    for (const QString &alignment :
+        { u"Middle"_s, u"Top"_s, u"Baseline"_s, u"Bottom"_s, u"Left"_s, u"Right"_s }) {
         for (int n = 0; n <= modernSpaceLimit; ++n) {
             AppearanceSettings appearance = named();
             appearance.alignment = alignment;
@@ -318,23 +332,25 @@ void TestModernCode::outputReadsSizesAndTwinsFromTheFiles()
     writeFile(path(u"over.png"_s), png(90, 90)); // a larger over picture takes the primary's size
     QVERIFY(QDir().mkdir(path(u"over@2x.png"_s))); // a folder is no twin
 
-    Project project{exampleSettings(path(u"off.png"_s), path(u"over.png"_s), u"None"_s), named(), CodeStyle::Modern, {}};
+    Project project { exampleSettings(path(u"off.png"_s), path(u"over.png"_s), u"None"_s), named(),
+        CodeStyle::Modern, {} };
     const RolloverOutput output(project);
-    QCOMPARE(output.headLines(), QStringList{modernHeadLine()});
+    QCOMPARE(output.headLines(), QStringList { modernHeadLine() });
     QCOMPARE(output.bodyLines(),
-             (QStringList{u"<a class=\"hoverlux\" href=\"next.htm\" target=\"_self\">"_s,
-                          u"<img class=\"hoverlux-up\" src=\"off.png\" srcset=\"off.png 1x, off@2x.png 2x\" "
-                          u"width=\"30\" height=\"20\" alt=\"Next page\">"_s,
-                          u"<img class=\"hoverlux-over\" src=\"over.png\" width=\"30\" height=\"20\" alt=\"\">"_s,
-                          u"</a>"_s}));
+        (QStringList { u"<a class=\"hoverlux\" href=\"next.htm\" target=\"_self\">"_s,
+            u"<img class=\"hoverlux-up\" src=\"off.png\" srcset=\"off.png 1x, off@2x.png 2x\" "
+            u"width=\"30\" height=\"20\" alt=\"Next page\">"_s,
+            u"<img class=\"hoverlux-over\" src=\"over.png\" width=\"30\" height=\"20\" alt=\"\">"_s,
+            u"</a>"_s }));
     QCOMPARE(output.savedFileName(), u"hoverlux.css"_s);
     QCOMPARE(output.savedFile("SCRIPT"), modernStylesheet());
 
     QStringList exported;
     for (const ExportFile &file : output.exportFiles({}))
         exported << file.name;
-    QCOMPARE(exported, (QStringList{u"hoverlux.css"_s, u"off.png"_s, u"over.png"_s, u"off@2x.png"_s,
-                                    u"Hoverlux1.html"_s}));
+    QCOMPARE(exported,
+        (QStringList {
+            u"hoverlux.css"_s, u"off.png"_s, u"over.png"_s, u"off@2x.png"_s, u"Hoverlux1.html"_s }));
     const QString page = QString::fromUtf8(output.exportFiles({}).constLast().content);
     QVERIFY(page.startsWith(u"<!DOCTYPE html>\r\n<html lang=\"en\">\r\n"_s));
     QVERIFY(page.contains(u"\r\n<link rel=\"stylesheet\" href=\"hoverlux.css\">\r\n</head>\r\n"_s));
@@ -346,40 +362,48 @@ void TestModernCode::pictureSizes_data()
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QSize>("size");
 
-    QTest::newRow("GIF") << QByteArray("GIF89a") + le16(120) + le16(40) + QByteArray(8, '\0') << QSize(120, 40);
+    QTest::newRow("GIF") << QByteArray("GIF89a") + le16(120) + le16(40) + QByteArray(8, '\0')
+                         << QSize(120, 40);
     QTest::newRow("GIF, cut short") << QByteArray("GIF89a\x78") << QSize();
     QTest::newRow("PNG") << png(640, 480) << QSize(640, 480);
     QTest::newRow("PNG of no width") << png(0, 480) << QSize();
     QTest::newRow("PNG of an absurd width") << png(0x7fffffff, 4) << QSize();
-    const QByteArray app0 = QByteArray("\xff\xe0", 2) + be16(16) + QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14);
-    const QByteArray frame = QByteArray("\xff\xc0", 2) + be16(17) + '\x08' + be16(33) + be16(77) + QByteArray(12, '\x01');
-    QTest::newRow("JPEG, frame after other segments") << QByteArray("\xff\xd8", 2) + app0 + frame << QSize(77, 33);
+    const QByteArray app0
+        = QByteArray("\xff\xe0", 2) + be16(16) + QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14);
+    const QByteArray frame
+        = QByteArray("\xff\xc0", 2) + be16(17) + '\x08' + be16(33) + be16(77) + QByteArray(12, '\x01');
+    QTest::newRow("JPEG, frame after other segments")
+        << QByteArray("\xff\xd8", 2) + app0 + frame << QSize(77, 33);
     QTest::newRow("JPEG, scan before any frame")
         << QByteArray("\xff\xd8", 2) + app0 + QByteArray("\xff\xda", 2) + be16(8) << QSize();
     QTest::newRow("JPEG, segment longer than the file")
         << QByteArray("\xff\xd8", 2) + QByteArray("\xff\xe1", 2) + be16(60000) << QSize();
-    QTest::newRow("WebP, lossy")
-        << webp("VP8 ", QByteArray("\0\0\0\x9d\x01\x2a", 6) + le16(200) + le16(100)) << QSize(200, 100);
+    QTest::newRow("WebP, lossy") << webp("VP8 ", QByteArray("\0\0\0\x9d\x01\x2a", 6) + le16(200) + le16(100))
+                                 << QSize(200, 100);
     // Width and height less one, 14 bits each.
-    QTest::newRow("WebP, lossless")
-        << webp("VP8L", QByteArray("\x2f", 1) + QByteArray::fromHex("1f c0 07 00")) << QSize(32, 32);
-    QTest::newRow("WebP, extended") << webp("VP8X", QByteArray(4, '\0') + QByteArray::fromHex("1f0300 e70300"))
+    QTest::newRow("WebP, lossless") << webp(
+        "VP8L", QByteArray("\x2f", 1) + QByteArray::fromHex("1f c0 07 00"))
+                                    << QSize(32, 32);
+    QTest::newRow("WebP, extended") << webp(
+        "VP8X", QByteArray(4, '\0') + QByteArray::fromHex("1f0300 e70300"))
                                     << QSize(800, 1000);
     QTest::newRow("WebP of another chunk") << webp("ALPH", QByteArray(10, '\0')) << QSize();
-    QTest::newRow("SVG, width and height")
-        << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" "
-                      "height=\"24.6px\"/>")
-        << QSize(64, 25);
+    QTest::newRow("SVG, width and height") << QByteArray(
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" "
+        "height=\"24.6px\"/>") << QSize(64, 25);
     QTest::newRow("SVG, viewBox alone")
-        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 120,60\"></svg>") << QSize(120, 60);
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 120,60\"></svg>")
+        << QSize(120, 60);
     QTest::newRow("SVG, one side and viewBox")
-        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" viewBox=\"0 0 120 60\"/>") << QSize(30, 15);
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" viewBox=\"0 0 120 60\"/>")
+        << QSize(30, 15);
     QTest::newRow("SVG, relative sizes and no viewBox")
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" height=\"2em\"/>") << QSize();
-    QTest::newRow("SVG, enormous") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1e300\" height=\"5\"/>")
+    QTest::newRow("SVG, enormous") << QByteArray(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1e300\" height=\"5\"/>")
                                    << QSize();
-    QTest::newRow("XML that is not SVG") << QByteArray("<?xml version=\"1.0\"?><html width=\"5\" height=\"5\"/>")
-                                         << QSize();
+    QTest::newRow("XML that is not SVG")
+        << QByteArray("<?xml version=\"1.0\"?><html width=\"5\" height=\"5\"/>") << QSize();
     QTest::newRow("text") << QByteArray("not a picture at all") << QSize();
     QTest::newRow("nothing") << QByteArray() << QSize();
 }

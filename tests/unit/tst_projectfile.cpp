@@ -207,8 +207,9 @@ private Q_SLOTS:
         const Project read = parseProjectFile(projectWith("version"_L1, 1), u"/p/a.hoverlux"_s);
         QCOMPARE(int(read.codeStyle), int(CodeStyle::Classic));
         QCOMPARE(read.picturesFolder, QString());
-        QCOMPARE(int(parseProjectFile(projectWith("codeStyle"_L1, u"modern"_s), u"/p/a.hoverlux"_s).codeStyle),
-                 int(CodeStyle::Modern));
+        QCOMPARE(
+            int(parseProjectFile(projectWith("codeStyle"_L1, u"modern"_s), u"/p/a.hoverlux"_s).codeStyle),
+            int(CodeStyle::Modern));
     }
 
     void unknownKeysAreIgnored()
@@ -266,10 +267,10 @@ private Q_SLOTS:
             << projectWith("horizontalSpace"_L1, u"5px"_s) << u"\"horizontalSpace\" may hold only digits"_s;
         QTest::newRow("unknown code style") << projectWith("codeStyle"_L1, u"fancy"_s)
                                             << u"the code style \"fancy\" is not \"classic\" or \"modern\""_s;
-        QTest::newRow("code style as a flag") << projectWith("codeStyle"_L1, true)
-                                              << u"the setting \"codeStyle\" is not a text"_s;
-        QTest::newRow("pictures folder on two lines") << projectWith("picturesFolder"_L1, u"a\nb/"_s)
-                                                      << u"the setting \"picturesFolder\" holds a line break"_s;
+        QTest::newRow("code style as a flag")
+            << projectWith("codeStyle"_L1, true) << u"the setting \"codeStyle\" is not a text"_s;
+        QTest::newRow("pictures folder on two lines") << projectWith(
+            "picturesFolder"_L1, u"a\nb/"_s) << u"the setting \"picturesFolder\" holds a line break"_s;
         QTest::newRow("alignment not in the list") << projectWith("alignment"_L1, u"Center"_s)
                                                    << u"the alignment \"Center\" is not one of Middle, Top"_s;
         QJsonObject locked = QJsonDocument::fromJson(valid).object();

@@ -1,0 +1,149 @@
+// File > Code style: where it sits, what Get code and Save then give, that a
+// project keeps it and the next run remembers it.
+
+#include "GuiTestBase.h"
+#include "ModernCode.h"
+#include "ProjectDocument.h"
+#include "ProjectFile.h"
+#include "ProjectMenu.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "Unit6.h"
+
+#include "ui_Unit1.h"
+#include "ui_Unit2.h"
+#include "ui_Unit5.h"
+#include "ui_Unit6.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+class CodeStyleTest : public GuiTestBase
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+public:
+    CodeStyleTest()
+    {
+        // The remembered style goes to a settings file of this test's own,
+        // so that the tests that run beside it keep the classic default.
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+    }
+
+protected:
+    void releaseFixtures() override
+    {
+        Hoverlux::ProjectDocument::rememberCodeStyle(Hoverlux::CodeStyle::Classic);
+    }
+
+private:
+    static QStringList codeWindowLines()
+    {
+        QTest::mouseClick(Form1->ui->FlatButton1, Qt::LeftButton);
+        if (!QTest::qWaitForWindowExposed(Form5))
+            return { u"no Generate dialog"_s };
+        QTest::mouseClick(Form5->ui->FlatButton2, Qt::LeftButton);
+        if (!QTest::qWaitForWindowExposed(Form2))
+            return { u"no code window"_s };
+        const QStringList lines = Form2->ui->FlatMemo1->lines() + Form2->ui->FlatMemo2->lines();
+        QTest::mouseClick(Form2->ui->FlatButton1, Qt::LeftButton);
+        return lines;
+    }
+
+    static void nameTheImage()
+    {
+        ImageAppeareance->ui->SetAltCheck->setChecked(true);
+        ImageAppeareance->ui->AltTag->setText(u"Next page"_s);
+    }
+
+private Q_SLOTS:
+    void submenuOffersBothStylesClassicFirst()
+    {
+        QCOMPARE(Form1->CodeStyle1->menuAction()->text().remove(u'&'), u"Code style"_s);
+        QCOMPARE(Form1->Archivo1->actions().indexOf(Form1->CodeStyle1->menuAction()) + 1,
+            Form1->Archivo1->actions().indexOf(Form1->Exit1));
+        QCOMPARE(
+            Form1->CodeStyle1->actions(), (QList<QAction *> { Form1->ClassicStyle1, Form1->ModernStyle1 }));
+        QCOMPARE(Form1->ClassicStyle1->text().remove(u'&'), u"Classic script"_s);
+        QCOMPARE(Form1->ModernStyle1->text().remove(u'&'), u"Modern (no script)"_s);
+        QVERIFY(Form1->ClassicStyle1->actionGroup() && Form1->ClassicStyle1->actionGroup()->isExclusive());
+        Q_EMIT Form1->Archivo1->aboutToShow();
+        QVERIFY(Form1->ClassicStyle1->isChecked());
+        QVERIFY(!Form1->ModernStyle1->isChecked());
+    }
+
+    void getCodeAndSaveFollowTheChoice()
+    {
+        nameTheImage();
+        QCOMPARE(codeWindowLines().constFirst(),
+            u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s);
+
+        Form1->ModernStyle1->trigger();
+        QVERIFY(Form1->ModernStyle1->isChecked());
+        const QStringList lines = codeWindowLines();
+        QCOMPARE(lines.constFirst(), Hoverlux::modernHeadLine());
+        QVERIFY2(lines.at(1).startsWith(u"<a class=\"hoverlux\" href=\""_s), qPrintable(lines.join(u'\n')));
+        QVERIFY(!lines.join(u'\n').contains(u"onmouse"_s));
+
+        // Without a name for the linked image, Get code refuses and says why.
+        ImageAppeareance->ui->SetAltCheck->setChecked(false);
+        QTest::mouseClick(Form1->ui->FlatButton1, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(Form5));
+        bool refused = false;
+        QTimer::singleShot(0, [&refused] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                refused = box->text().contains(u"\"Set alternative text:\""_s);
+                box->accept();
+            }
+        });
+        QTest::mouseClick(Form5->ui->FlatButton2, Qt::LeftButton);
+        QTRY_VERIFY(refused);
+        QVERIFY(!Form2->isVisible());
+        QTest::mouseClick(Form5->ui->FlatButton3, Qt::LeftButton);
+    }
+
+    void choiceIsRememberedForTheNextRun()
+    {
+        Form1->ModernStyle1->trigger();
+        // The next run: every window made anew.
+        m_program.reset();
+        m_program.emplace();
+        QCOMPARE(int(Form1->codeStyle()), int(Hoverlux::CodeStyle::Modern));
+        Q_EMIT Form1->Archivo1->aboutToShow();
+        QVERIFY(Form1->ModernStyle1->isChecked());
+        QCOMPARE(int(Form1->currentProject().codeStyle), int(Hoverlux::CodeStyle::Modern));
+    }
+
+    void projectKeepsTheStyleAndAChangeIsUnsaved()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"site.hoverlux"_s);
+        Form1->ModernStyle1->trigger();
+        Form1->projects->save(path);
+        QCOMPARE(int(Hoverlux::readProjectFile(path).codeStyle), int(Hoverlux::CodeStyle::Modern));
+        QVERIFY(!Form1->projects->hasUnsavedChanges());
+        Form1->ClassicStyle1->trigger();
+        QVERIFY(Form1->projects->hasUnsavedChanges());
+
+        // Opening the project sets the style it holds, and the menu shows it.
+        Form1->projects->open(path);
+        QCOMPARE(int(Form1->codeStyle()), int(Hoverlux::CodeStyle::Modern));
+        Q_EMIT Form1->Archivo1->aboutToShow();
+        QVERIFY(Form1->ModernStyle1->isChecked());
+        QVERIFY(!Form1->projects->hasUnsavedChanges());
+    }
+};
+
+QTEST_MAIN(CodeStyleTest)
+#include "tst_codestyle.moc"
