@@ -26,6 +26,8 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 
 TForm1 *Form1 = nullptr;
@@ -130,6 +132,9 @@ void TForm1::createCodeStyleMenu()
         choices->addAction(choice);
     }
     Archivo1->insertMenu(Exit1, CodeStyle1);
+    PicturesFolder1 = new QAction(QStringLiteral("Pictures fol&der\u2026"), Archivo1);
+    Archivo1->insertAction(Exit1, PicturesFolder1);
+    connect(PicturesFolder1, &QAction::triggered, this, guard([this] { PicturesFolder1Click(); }));
     // The remembered style is read when it is first needed, not before the
     // first frame.
     connect(Archivo1, &QMenu::aboutToShow, this, [this] { showCodeStyle(); });
@@ -154,6 +159,22 @@ void TForm1::setCodeStyle(Hoverlux::CodeStyle style)
     m_codeStyle = style;
     Hoverlux::ProjectDocument::rememberCodeStyle(style);
     showCodeStyle();
+}
+
+void TForm1::PicturesFolder1Click()
+{
+    bool accepted = false;
+    const QString folder = QInputDialog::getText(this, QStringLiteral("Pictures folder"),
+        QStringLiteral(
+            "The folder below the page's that holds the pictures, such as images/ (empty: the page's own):"),
+        QLineEdit::Normal, m_picturesFolder, &accepted);
+    if (!accepted)
+        return;
+    if (const QString refusal = Hoverlux::picturesFolderRefusal(folder); !refusal.isEmpty()) {
+        Hoverlux::showMessage(this, refusal);
+        return;
+    }
+    m_picturesFolder = folder;
 }
 
 QString TForm1::executableFolder()

@@ -50,6 +50,8 @@ public:
     QMenu *CodeStyle1 = nullptr;
     QAction *ClassicStyle1 = nullptr;
     QAction *ModernStyle1 = nullptr;
+    // And "Pictures folder…", the folder below the page's for the pictures.
+    QAction *PicturesFolder1 = nullptr;
     QMenu *Ayuda1 = nullptr;
     QAction *Contenidos1 = nullptr;
     QAction *Soporteonline1 = nullptr;
@@ -73,6 +75,9 @@ public:
     // Chooses the code style, as its menu item does, and remembers it for the
     // next run.
     void setCodeStyle(Hoverlux::CodeStyle style);
+    // Asks for the pictures folder; one that leaves the page's folder is
+    // refused with a message and changes nothing.
+    void PicturesFolder1Click();
 
     // Every setting of this window and the image appearance dialog.
     Hoverlux::Project currentProject() const;

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Exception.h"
 #include "ExportWriter.h"
 #include "GenerationChecks.h"
 #include "RolloverOutput.h"
@@ -108,6 +109,16 @@ bool runExport(const Project &settings, CommandHost &host)
     // Whatever can be found wrong without a folder is reported before asking.
     const RolloverOutput output(settings);
     const QList<ExportFile> files = output.exportFiles(rolloverScript(settings, host, u"exported"_s));
+    // With a pictures folder, the copies of pictures go there and the rest
+    // beside the page: one transaction for each folder, the pictures first.
+    const QString below = output.picturesFolderPath();
+    QList<ExportFile> pageFiles = files;
+    QList<ExportFile> pictureFiles;
+    if (!below.isEmpty()) {
+        pageFiles.clear();
+        for (const ExportFile &file : files)
+            (file.sourcePath.isEmpty() ? pageFiles : pictureFiles) << file;
+    }
 
     QString page;
     {
@@ -115,30 +126,53 @@ bool runExport(const Project &settings, CommandHost &host)
         const QString folder = host.askFolder();
         if (folder.isEmpty())
             return false;
+        const QString pictureFolder = below.isEmpty() ? folder : QDir(folder).filePath(below);
         // An export a crash cut short is finished first: what the folder holds
         // afterwards is what the question below lists.
-        if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
-            host.tellRecovered(found);
-        QStringList existing = existingExportFiles(files, folder);
-        // Rollovers of the modern code share their folder: a file that already
-        // holds the same bytes, such as the stylesheet, is no conflict.
-        if (settings.codeStyle == CodeStyle::Modern) {
-            existing.removeIf([&](const QString &name) {
-                return std::any_of(files.cbegin(), files.cend(), [&](const ExportFile &file) {
-                    return file.name == name && holdsSameBytes(file, folder);
-                });
-            });
+        for (const QString &each :
+            below.isEmpty() ? QStringList { folder } : QStringList { folder, pictureFolder }) {
+            if (!QFileInfo(each).isDir())
+                continue;
+            if (const QString found = recoverInterruptedExport(each); !found.isEmpty())
+                host.tellRecovered(found);
         }
+        const auto conflicts = [&](const QList<ExportFile> &those, const QString &in,
+                                   const QString &shownAs) {
+            QStringList existing = QFileInfo(in).isDir() ? existingExportFiles(those, in) : QStringList();
+            // Rollovers of the modern code share their folder: a file that
+            // already holds the same bytes, such as the stylesheet, is no conflict.
+            if (settings.codeStyle == CodeStyle::Modern) {
+                existing.removeIf([&](const QString &name) {
+                    return std::any_of(those.cbegin(), those.cend(), [&](const ExportFile &file) {
+                        return file.name == name && holdsSameBytes(file, in);
+                    });
+                });
+            }
+            for (QString &name : existing)
+                name.prepend(shownAs);
+            return existing;
+        };
+        QStringList existing = conflicts(pageFiles, folder, QString());
+        if (!pictureFiles.isEmpty())
+            existing += conflicts(pictureFiles, pictureFolder, below + u'/');
         if (!existing.isEmpty() && !host.confirmReplacing(folder, existing))
             return false;
         QString found;
-        page = writeExport(files, folder, &found);
+        if (!pictureFiles.isEmpty()) {
+            if (!QDir().mkpath(pictureFolder))
+                throw Exception(
+                    u"Cannot make the pictures folder %1"_s.arg(QDir::toNativeSeparators(pictureFolder)));
+            writeExport(pictureFiles, pictureFolder, &found);
+            if (!found.isEmpty())
+                host.tellRecovered(found);
+        }
+        page = writeExport(pageFiles, folder, &found);
         if (!found.isEmpty())
             host.tellRecovered(found);
     }
     QStringList fileNames { QFileInfo(page).fileName() };
     for (const ExportFile &file : files)
-        fileNames << file.name;
+        fileNames << (file.sourcePath.isEmpty() || below.isEmpty() ? file.name : below + u'/' + file.name);
     host.openPage(ServedPage::Export, page, fileNames);
     return true;
 }

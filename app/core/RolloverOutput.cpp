@@ -49,19 +49,24 @@ ModernPictures readModernPictures(const RolloverSettings &settings)
 RolloverOutput::RolloverOutput(Project settings)
     : m_settings(std::move(settings))
 {
+    if (const QString refusal = picturesFolderRefusal(m_settings.picturesFolder); !refusal.isEmpty())
+        throw Exception(refusal);
+    const QString prefix = picturesFolderPrefix(m_settings.picturesFolder);
     if (m_settings.codeStyle == CodeStyle::Modern) {
         m_pictures = readModernPictures(m_settings.rollover);
         m_headLines = QStringList { modernHeadLine() };
-        m_bodyLines = modernBodyLines(m_settings.rollover, m_settings.appearance, m_pictures);
+        m_bodyLines = modernBodyLines(m_settings.rollover, m_settings.appearance, m_pictures, prefix);
     } else {
         m_headLines = QStringList { codeHeadLine(savedScriptName) };
-        m_bodyLines = codeBodyLines(m_settings.rollover, m_settings.appearance);
+        m_bodyLines = codeBodyLines(m_settings.rollover, m_settings.appearance, prefix);
     }
 }
 
 QString RolloverOutput::refusal(const Project &settings)
 {
     if (QString refusal = generationRefusal(settings.rollover); !refusal.isEmpty())
+        return refusal;
+    if (QString refusal = picturesFolderRefusal(settings.picturesFolder); !refusal.isEmpty())
         return refusal;
     if (settings.codeStyle == CodeStyle::Modern)
         return modernRefusal(settings.rollover, settings.appearance);
@@ -78,7 +83,12 @@ QByteArray RolloverOutput::savedFile(const QByteArray &script) const
 {
     if (m_settings.codeStyle == CodeStyle::Modern)
         return modernStylesheet();
-    return savedScriptContent(script, m_settings.rollover);
+    return savedScriptContent(script, m_settings.rollover, picturesFolderPrefix(m_settings.picturesFolder));
+}
+
+QString RolloverOutput::picturesFolderPath() const
+{
+    return Hoverlux::picturesFolderPath(m_settings.picturesFolder);
 }
 
 QStringList RolloverOutput::twinPaths() const
@@ -99,7 +109,8 @@ QStringList RolloverOutput::previewPageLines() const
 {
     if (m_settings.codeStyle == CodeStyle::Modern)
         return modernPageLines(m_settings.rollover, m_bodyLines);
-    return Hoverlux::previewPageLines(m_settings.rollover, m_settings.appearance.border, previewScriptName);
+    return Hoverlux::previewPageLines(m_settings.rollover, m_settings.appearance.border, previewScriptName,
+        picturesFolderPrefix(m_settings.picturesFolder));
 }
 
 PreviewPage RolloverOutput::previewPage() const
@@ -109,9 +120,12 @@ PreviewPage RolloverOutput::previewPage() const
         page.styleName = modernStylesheetName;
         page.style = modernStylesheet();
         page.extraPictures = twinPaths();
+        page.picturesFolder = picturesFolderPath();
         return page;
     }
-    return { previewPageName, browserText(crlfText(previewPageLines())), previewScriptName };
+    PreviewPage page { previewPageName, browserText(crlfText(previewPageLines())), previewScriptName };
+    page.picturesFolder = picturesFolderPath();
+    return page;
 }
 
 QStringList RolloverOutput::exportPageLines() const

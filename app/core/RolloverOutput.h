@@ -53,6 +53,11 @@ public:
     // code), the page (see exportFolderFiles for what is refused).
     QList<ExportFile> exportFiles(const QByteArray &script) const;
 
+    // The folder below the page's that the pictures are copied into, empty
+    // for the page's own: Export writes the files of exportFiles that are
+    // copies of pictures there.
+    QString picturesFolderPath() const;
+
 private:
     // The pictures' twins that the code uses, as paths.
     QStringList twinPaths() const;

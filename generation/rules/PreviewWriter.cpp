@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "SafeFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -81,6 +82,22 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
     };
     for (const QString &path : page.extraPictures)
         pictures.append({ QStringLiteral("picture for dense screens"), path });
+    // The pictures' own folder below the page's, made when missing; a link
+    // there is not followed.
+    QString pictureFolder = tempFolder;
+    if (!page.picturesFolder.isEmpty()) {
+        pictureFolder = tempFolder + page.picturesFolder + u'/';
+        QString made = tempFolder;
+        for (const QString &step : page.picturesFolder.split(u'/')) {
+            made += step + u'/';
+            const QFileInfo info(made);
+            if (info.isSymLink() || (info.exists() && !info.isDir())
+                || (!info.exists() && !QDir().mkdir(made))) {
+                throw Exception(QStringLiteral("Cannot make the pictures folder %1 for the preview")
+                                    .arg(QDir::toNativeSeparators(made)));
+            }
+        }
+    }
     QStringList copied; // one path chosen twice is copied once
     for (const auto &[what, path] : pictures) {
         if (!isPictureChosen(path) || copied.contains(path))
@@ -96,10 +113,11 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
             continue;
         }
         try {
-            SafeFile::replaceIfDifferent(path, tempFolder + name);
+            SafeFile::replaceIfDifferent(path, pictureFolder + name);
             copied << path;
-            if (!result.files.contains(name))
-                result.files << name;
+            const QString inFolder = page.picturesFolder.isEmpty() ? name : page.picturesFolder + u'/' + name;
+            if (!result.files.contains(inFolder))
+                result.files << inFolder;
         } catch (const FileError &error) {
             result.failures.append({ what, path, reasonFor(error, path) });
         }

@@ -34,6 +34,8 @@ struct PreviewPage
     // More pictures the page shows (the modern code's @2x twins), copied as
     // the pictures are.
     QStringList extraPictures;
+    // The folder below the page's that the pictures are copied into.
+    QString picturesFolder;
 };
 
 struct PreviewResult

@@ -3,6 +3,9 @@
 #include "Exception.h"
 #include "MarkupText.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,9 +74,10 @@ QString linkOpening(const RolloverSettings &settings)
 
 // The code window's image element up to its name attribute, without the
 // closing quote of the last value.
-QString codeImageStart(const RolloverSettings &settings, const AppearanceSettings &appearance)
+QString codeImageStart(
+    const RolloverSettings &settings, const AppearanceSettings &appearance, const QString &picturePrefix)
 {
-    QString line = u"<img"_s + attribute(u"src"_s, pictureReference(settings.upPath))
+    QString line = u"<img"_s + attribute(u"src"_s, picturePrefix + pictureReference(settings.upPath))
         + attribute(u"align"_s, appearance.alignment) + attribute(u"border"_s, appearance.border)
         + attribute(u"vspace"_s, appearance.vSpace) + attribute(u"hspace"_s, appearance.hSpace);
     if (appearance.altEnabled)
@@ -122,16 +126,49 @@ QString pictureFileName(const QString &path)
     return name.left(end);
 }
 
+QString picturesFolderRefusal(const QString &folder)
+{
+    const QString leaves = u"The pictures folder \"%1\" must lie below the page's folder: "_s.arg(folder);
+    static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*:"_s);
+    if (folder.startsWith(u'/') || folder.startsWith(u'~'))
+        return leaves + u"give a path like images/, not one from the top of the disk or the home folder"_s;
+    if (scheme.match(folder).hasMatch() || folder.contains(u':'))
+        return leaves + u"give a folder name, not an address (a colon makes it one)"_s;
+    if (folder.contains(u'\\'))
+        return leaves + u"separate its folders with /, not \\, which browsers read as /"_s;
+    if (folder.split(u'/').contains(u".."_s))
+        return leaves + u"it may not step up with \"..\""_s;
+    if (singleLineText(folder) != folder)
+        return u"The pictures folder \"%1\" holds a control character"_s.arg(folder);
+    return {};
+}
+
+QString picturesFolderPath(const QString &folder)
+{
+    QStringList steps = folder.split(u'/', Qt::SkipEmptyParts);
+    steps.removeAll(u"."_s);
+    return steps.join(u'/');
+}
+
+QString picturesFolderPrefix(const QString &folder)
+{
+    QString prefix;
+    for (const QString &step : picturesFolderPath(folder).split(u'/', Qt::SkipEmptyParts))
+        prefix += QString::fromLatin1(QUrl::toPercentEncoding(step, "!$'()*+;=@")) + u'/';
+    return prefix;
+}
+
 QString pictureReference(const QString &path)
 {
     return fileReference(pictureFileName(path));
 }
 
-QStringList imageObjectBlock(const RolloverSettings &settings)
+QStringList imageObjectBlock(const RolloverSettings &settings, const QString &picturePrefix)
 {
     // The name is code here; it cannot be escaped, only kept on its line.
     const QString name = singleLineText(settings.imageName);
-    const auto source = [](const QString &path) { return scriptStringText(pictureReference(path), u'"'); };
+    const auto source
+        = [&](const QString &path) { return scriptStringText(picturePrefix + pictureReference(path), u'"'); };
     // A picture switched off is neither declared nor loaded: its name may be
     // "None" or a file that Export does not copy, a failed request each view.
     QStringList block {
@@ -149,12 +186,13 @@ QStringList imageObjectBlock(const RolloverSettings &settings)
     return block;
 }
 
-QStringList previewBodyLines(const RolloverSettings &settings, const QString &border)
+QStringList previewBodyLines(
+    const RolloverSettings &settings, const QString &border, const QString &picturePrefix)
 {
     const RolloverMode mode = modeOrRefuse(settings);
     const QString &name = settings.imageName;
-    const QString imageStart
-        = u"<img"_s + attribute(u"src"_s, pictureReference(settings.upPath)) + attribute(u"name"_s, name);
+    const QString imageStart = u"<img"_s
+        + attribute(u"src"_s, picturePrefix + pictureReference(settings.upPath)) + attribute(u"name"_s, name);
 
     if (mode == RolloverMode::UnlinkedOnClick)
         return {};
@@ -168,8 +206,8 @@ QStringList previewBodyLines(const RolloverSettings &settings, const QString &bo
     };
 }
 
-QStringList previewPageLines(
-    const RolloverSettings &settings, const QString &border, const QString &scriptFileName)
+QStringList previewPageLines(const RolloverSettings &settings, const QString &border,
+    const QString &scriptFileName, const QString &picturePrefix)
 {
     QStringList lines {
         u"<HTML>"_s,
@@ -178,14 +216,14 @@ QStringList previewPageLines(
         u"<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">"_s,
         u"<!--"_s,
     };
-    lines += imageObjectBlock(settings);
+    lines += imageObjectBlock(settings, picturePrefix);
     lines += QStringList {
         u"// -->"_s,
         u"</SCRIPT>"_s,
         u"</HEAD>"_s,
         u"<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"_s,
     };
-    lines += previewBodyLines(settings, border);
+    lines += previewBodyLines(settings, border, picturePrefix);
     lines += u"</body></html>"_s;
     return lines;
 }
@@ -195,7 +233,8 @@ QString codeHeadLine(const QString &scriptFileName)
     return u"<script src=\""_s + scriptFileName + u"\" language=\"JavaScript\"></script>"_s;
 }
 
-QStringList codeBodyLines(const RolloverSettings &settings, const AppearanceSettings &appearance)
+QStringList codeBodyLines(
+    const RolloverSettings &settings, const AppearanceSettings &appearance, const QString &picturePrefix)
 {
     const RolloverMode mode = modeOrRefuse(settings);
     const QString &name = settings.imageName;
@@ -203,9 +242,10 @@ QStringList codeBodyLines(const RolloverSettings &settings, const AppearanceSett
     if (mode == RolloverMode::UnlinkedOnClick)
         return {};
     if (mode == RolloverMode::UnlinkedSecondary)
-        return { codeImageStart(settings, appearance) + mouseOver(name) + mouseOut(name) + u'>' };
+        return { codeImageStart(settings, appearance, picturePrefix) + mouseOver(name) + mouseOut(name)
+            + u'>' };
 
-    const QString imageLine = codeImageStart(settings, appearance) + u"></a>"_s;
+    const QString imageLine = codeImageStart(settings, appearance, picturePrefix) + u"></a>"_s;
     if (mode == RolloverMode::LinkedSecondary)
         return { linkOpening(settings) + mouseOver(name) + mouseOut(name) + u'>', imageLine };
 

@@ -72,6 +72,21 @@ std::optional<RolloverMode> rolloverMode(const RolloverSettings &settings);
 // stays "None".
 QString pictureFileName(const QString &path);
 
+// Why the pictures folder cannot be used, for the message box: it leaves the
+// page's folder (an absolute path, "..", a scheme such as "http:", a
+// backslash, which browsers read as "/"), or holds a control character.
+// Empty when it can; an empty folder is the page's own.
+QString picturesFolderRefusal(const QString &folder);
+
+// The pictures folder as the path below the page's folder that Export and
+// Preview copy the pictures into, its empty and "." steps left out ("images"
+// for "images/", "a/b" for "./a//b"); empty for the page's own folder.
+QString picturesFolderPath(const QString &folder);
+
+// The pictures folder as the prefix of the code's picture references: each
+// step encoded as a URL path segment, each followed by "/"; empty for none.
+QString picturesFolderPrefix(const QString &folder);
+
 // The picture's file name as a URL reference naming exactly that file (see
 // fileReference): what src attributes and script strings hold.
 QString pictureReference(const QString &path);
@@ -80,26 +95,30 @@ QString pictureReference(const QString &path);
 // NAMEdown while the secondary picture is switched on, NAMEclick while the
 // on-click picture is. Every value is kept to its line; the pictures'
 // references are written as valid script strings.
-QStringList imageObjectBlock(const RolloverSettings &settings);
+// picturePrefix, here and below, leads every picture reference: the
+// pictures folder as a URL path (see picturesFolderPrefix).
+QStringList imageObjectBlock(const RolloverSettings &settings, const QString &picturePrefix = QString());
 
 // The preview page's body markup of the mode: two lines when linked, one when
 // unlinked with the secondary picture, none when unlinked with on-click.
 // Every value is written as attribute text (see attributeValue), the name
 // inside the event calls also as script string text.
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
-QStringList previewBodyLines(const RolloverSettings &settings, const QString &border);
+QStringList previewBodyLines(
+    const RolloverSettings &settings, const QString &border, const QString &picturePrefix = QString());
 
 // Every line of the preview page, from <HTML> to </body></html>, the page
 // including its copy of the script by scriptFileName.
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
-QStringList previewPageLines(
-    const RolloverSettings &settings, const QString &border, const QString &scriptFileName);
+QStringList previewPageLines(const RolloverSettings &settings, const QString &border,
+    const QString &scriptFileName, const QString &picturePrefix = QString());
 
 // The line for the page head that includes the script saved as scriptFileName.
 QString codeHeadLine(const QString &scriptFileName);
 
 // The code window's body lines of the mode, one memo line each.
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
-QStringList codeBodyLines(const RolloverSettings &settings, const AppearanceSettings &appearance);
+QStringList codeBodyLines(const RolloverSettings &settings, const AppearanceSettings &appearance,
+    const QString &picturePrefix = QString());
 
 } // namespace Hoverlux

@@ -35,7 +35,8 @@ QByteArray readRolloverScript(const QString &scriptPath, const QString &action)
 {
     // The stored script reports an empty name once its temporary file is gone.
     if (scriptPath.isEmpty())
-        throw Exception(QStringLiteral("The rollover script cannot be %1: its temporary file is missing").arg(action));
+        throw Exception(
+            QStringLiteral("The rollover script cannot be %1: its temporary file is missing").arg(action));
     if (!QFile::exists(scriptPath)) {
         throw Exception(QStringLiteral("The rollover script cannot be %1: its temporary file %2 is missing")
                             .arg(action, QDir::toNativeSeparators(scriptPath)));
@@ -48,9 +49,10 @@ QByteArray readRolloverScript(const QString &scriptPath, const QString &action)
     }
 }
 
-QByteArray savedScriptContent(const QByteArray &script, const RolloverSettings &settings)
+QByteArray savedScriptContent(
+    const QByteArray &script, const RolloverSettings &settings, const QString &picturePrefix)
 {
-    return browserText(script + "\r\n" + crlfText(imageObjectBlock(settings)));
+    return browserText(script + "\r\n" + crlfText(imageObjectBlock(settings, picturePrefix)));
 }
 
 void writeScriptFile(const QByteArray &content, const QString &fileName)

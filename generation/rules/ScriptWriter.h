@@ -21,7 +21,8 @@ QString linkedFile(const QString &fileName);
 // the image-object block as the preview page writes it, every line ending in
 // CR LF; led by a UTF-8 byte order mark only when a value goes beyond ASCII
 // (see browserText).
-QByteArray savedScriptContent(const QByteArray &script, const RolloverSettings &settings);
+QByteArray savedScriptContent(
+    const QByteArray &script, const RolloverSettings &settings, const QString &picturePrefix = QString());
 
 // Saves content (see savedScriptContent) as fileName. The file is replaced
 // atomically: after any failure an earlier file of that name is whole and

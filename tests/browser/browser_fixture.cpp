@@ -48,6 +48,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +68,8 @@ namespace {
 
 QStringList errors;
 QStringList opened;
+// What File > Pictures folder… is answered.
+QString picturesFolderAnswer;
 
 QJsonObject readCase(const QString &path)
 {
@@ -123,6 +126,9 @@ void answerModalDialogs(const QString &saveAs)
                 dialog->selectFile(saveAs);
             // QDialog's accept is public and reaches the file dialog's own.
             static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *input = qobject_cast<QInputDialog *>(modal)) {
+            input->setTextValue(picturesFolderAnswer);
+            input->accept();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             errors << QStringLiteral("message box: %1").arg(box->text());
             box->reject();
@@ -178,6 +184,13 @@ void setUpControls(const QJsonObject &settings)
     appearance.SetAltCheck->setChecked(settings.value(u"altEnabled").toBool());
     if (settings.contains(u"alt"))
         appearance.AltTag->setText(settings.value(u"alt").toString());
+
+    if (settings.contains(u"picturesFolder")) {
+        picturesFolderAnswer = settings.value(u"picturesFolder").toString();
+        Form1->PicturesFolder1->trigger();
+        if (Form1->picturesFolder() != picturesFolderAnswer)
+            errors << QStringLiteral("the pictures folder %1 was not taken").arg(picturesFolderAnswer);
+    }
 
     // Chosen in the File menu, as a user would.
     const QString style = settings.value(u"codeStyle").toString(u"classic"_s);
@@ -337,11 +350,11 @@ int main(int argc, char *argv[])
             Form1->show();
             if (!QTest::qWaitForWindowExposed(Form1))
                 errors << QStringLiteral("the main window did not show");
-            setUpControls(settings);
             const QString answer = command == u"code" ? settings.value(u"saveAs").toString()
                 : command == u"export"                ? settings.value(u"exportTo").toString()
                                                       : QString();
             answerModalDialogs(answer);
+            setUpControls(settings);
             if (command == u"serve") {
                 servePreviews();
                 Windows::destroyWindows();

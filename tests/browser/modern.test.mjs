@@ -232,3 +232,51 @@ test('modern preview shows the code as it will be pasted: alternative text, alig
     await usePointer(page, wrapper, expectationsFor(settings, server));
   });
 });
+
+for (const codeStyle of ['classic', 'modern']) {
+  test(`${codeStyle}: a pictures folder leads every reference, and Export copies the pictures into it`, async () => {
+    const testCase = prepareCase(`folder-${codeStyle}`, { mode: modes[0] });
+    const folder = join(testCase.root, 'upload');
+    mkdirSync(folder);
+    copyFileSync(join(testCase.root, 'linked.htm'), join(folder, 'linked.htm'));
+    const settings = {
+      ...testCase.settings,
+      codeStyle,
+      picturesFolder: 'Bilder 1/',
+      url: 'linked.htm',
+      altEnabled: true,
+      alt: 'Next page',
+      exportTo: folder,
+    };
+    writeFileSync(testCase.caseFile, JSON.stringify(settings, null, 2));
+    const result = runFixture('export', testCase);
+    const pageName = codeStyle === 'modern' ? `${settings.imageName}.html` : 'rollover.html';
+    assert.deepEqual(result.opened, [join(folder, pageName)]);
+    assert.deepEqual(readdirSync(join(folder, 'Bilder 1')).sort(), ['off.png', 'over.png', 'press.png'], 'the pictures are in the pictures folder');
+    assert.ok(!readdirSync(folder).includes('off.png'), 'and not beside the page');
+
+    const server = await serveFolder(folder, codeStyle === 'modern' ? { policy } : {});
+    try {
+      await session.withPage(async (page) => {
+        const problems = await watchPage(page);
+        await page.goto(server.url(pageName), { waitUntil: 'networkidle' });
+        const expected = { ...expectationsFor(settings, server), pictures: settings.pictures };
+        if (codeStyle === 'modern') {
+          await usePointer(page, page.locator('.hoverlux'), expected);
+        } else {
+          const image = page.locator('img');
+          const box = await image.boundingBox();
+          await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+          await page.waitForFunction((img) => img.src.endsWith('/Bilder%201/over.png') && img.complete, await image.elementHandle());
+          await page.mouse.down();
+          await page.waitForFunction((img) => img.src.endsWith('/Bilder%201/press.png') && img.complete, await image.elementHandle());
+          await page.mouse.move(0, 0);
+          await page.mouse.up();
+        }
+        assert.deepEqual(problems, [], 'no failed request, no console error');
+      });
+    } finally {
+      await server.close();
+    }
+  });
+}

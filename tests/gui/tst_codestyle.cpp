@@ -18,6 +18,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -71,8 +72,9 @@ private Q_SLOTS:
     void submenuOffersBothStylesClassicFirst()
     {
         QCOMPARE(Form1->CodeStyle1->menuAction()->text().remove(u'&'), u"Code style"_s);
-        QCOMPARE(Form1->Archivo1->actions().indexOf(Form1->CodeStyle1->menuAction()) + 1,
-            Form1->Archivo1->actions().indexOf(Form1->Exit1));
+        const QList<QAction *> items = Form1->Archivo1->actions();
+        QCOMPARE(items.indexOf(Form1->CodeStyle1->menuAction()) + 1, items.indexOf(Form1->PicturesFolder1));
+        QCOMPARE(items.indexOf(Form1->PicturesFolder1) + 1, items.indexOf(Form1->Exit1));
         QCOMPARE(
             Form1->CodeStyle1->actions(), (QList<QAction *> { Form1->ClassicStyle1, Form1->ModernStyle1 }));
         QCOMPARE(Form1->ClassicStyle1->text().remove(u'&'), u"Classic script"_s);
@@ -123,6 +125,40 @@ private Q_SLOTS:
         Q_EMIT Form1->Archivo1->aboutToShow();
         QVERIFY(Form1->ModernStyle1->isChecked());
         QCOMPARE(int(Form1->currentProject().codeStyle), int(Hoverlux::CodeStyle::Modern));
+    }
+
+    // Typed into the question; a folder that leaves the page's is refused
+    // with a message and the earlier folder kept.
+    void picturesFolderIsAskedForAndChecked()
+    {
+        QStringList messages;
+        QString typed;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *input = qobject_cast<QInputDialog *>(modal)) {
+                input->setTextValue(typed);
+                input->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        answer.start();
+
+        typed = u"images/"_s;
+        Form1->PicturesFolder1->trigger();
+        QCOMPARE(Form1->picturesFolder(), u"images/"_s);
+        QCOMPARE(Form1->currentProject().picturesFolder, u"images/"_s);
+        QCOMPARE(messages, QStringList());
+
+        typed = u"../up/"_s;
+        Form1->PicturesFolder1->trigger();
+        QCOMPARE(Form1->picturesFolder(), u"images/"_s);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.constFirst().contains(u"must lie below the page's folder"_s),
+            qPrintable(messages.join(u'\n')));
     }
 
     void projectKeepsTheStyleAndAChangeIsUnsaved()

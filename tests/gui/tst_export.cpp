@@ -140,7 +140,7 @@ private Q_SLOTS:
             (QStringList { u"Save"_s, u"Preview"_s, u"Export\u2026"_s, u"Open primary picture\u2026"_s,
                 u"Open secondary picture\u2026"_s, u"Open on-click picture\u2026"_s, u"Open Project\u2026"_s,
                 u"Save Project"_s, u"Save Project As\u2026"_s, u"Recent Projects"_s, u"Code style"_s,
-                u"Exit"_s }));
+                u"Pictures folder\u2026"_s, u"Exit"_s }));
         QCOMPARE(Form1->client()->size(), QSize(371, 266));
     }
 

@@ -91,6 +91,9 @@ private Q_SLOTS:
     void outputReadsSizesAndTwinsFromTheFiles();
     void pictureSizes_data();
     void pictureSizes();
+    void picturesFolders_data();
+    void picturesFolders();
+    void picturesFolderLeadsEveryReferenceInBothStyles();
 };
 
 void TestModernCode::bodyLines_data()
@@ -418,6 +421,96 @@ void TestModernCode::pictureSizes()
         const QSize partial = pictureSizeFromHead(head.left(length));
         QVERIFY2(!partial.isValid() || partial == size, qPrintable(u"cut at %1"_s.arg(length)));
     }
+}
+
+void TestModernCode::picturesFolders_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path"); // where the pictures are copied, below the page's folder
+    QTest::addColumn<QString>("prefix"); // what leads the references
+    QTest::addColumn<QString>("refusal");
+
+    const auto leaves = [](const QString &folder, const QString &why) {
+        return u"The pictures folder \"%1\" must lie below the page's folder: %2"_s.arg(folder, why);
+    };
+    QTest::newRow("none") << QString() << QString() << QString() << QString();
+    QTest::newRow("images/") << u"images/"_s << u"images"_s << u"images/"_s << QString();
+    QTest::newRow("without the slash") << u"images"_s << u"images"_s << u"images/"_s << QString();
+    QTest::newRow("steps of nothing") << u"./a//b/"_s << u"a/b"_s << u"a/b/"_s << QString();
+    QTest::newRow("encoded") << u"Bilder für #1/"_s << u"Bilder für #1"_s << u"Bilder%20f%C3%BCr%20%231/"_s
+                             << QString();
+    QTest::newRow("a dot inside a name") << u"v1..2/"_s << u"v1..2"_s << u"v1..2/"_s << QString();
+    const QString up = leaves(u"../images/"_s, u"it may not step up with \"..\""_s);
+    QTest::newRow("up") << u"../images/"_s << QString() << QString() << up;
+    QTest::newRow("up inside") << u"a/../../b"_s << QString() << QString()
+                               << leaves(u"a/../../b"_s, u"it may not step up with \"..\""_s);
+    QTest::newRow("absolute") << u"/var/www/"_s << QString() << QString()
+                              << leaves(u"/var/www/"_s,
+                                     u"give a path like images/, not one from the top of the disk "
+                                     u"or the home folder"_s);
+    QTest::newRow("home") << u"~/pics"_s << QString() << QString()
+                          << leaves(u"~/pics"_s,
+                                 u"give a path like images/, not one from the top of the disk or the "
+                                 u"home folder"_s);
+    QTest::newRow("scheme") << u"https://cdn.example/"_s << QString() << QString()
+                            << leaves(u"https://cdn.example/"_s,
+                                   u"give a folder name, not an address (a colon makes "
+                                   u"it one)"_s);
+    QTest::newRow("backslash") << uR"(..\up)"_s << QString() << QString()
+                               << leaves(uR"(..\up)"_s,
+                                      uR"(separate its folders with /, not \, which browsers read as /)"_s);
+    QTest::newRow("control character")
+        << u"a\tb"_s << QString() << QString() << u"The pictures folder \"a\tb\" holds a control character"_s;
+}
+
+void TestModernCode::picturesFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QFETCH(QString, prefix);
+    QFETCH(QString, refusal);
+    QCOMPARE(picturesFolderRefusal(folder), refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(picturesFolderPath(folder), path);
+        QCOMPARE(picturesFolderPrefix(folder), prefix);
+    } else {
+        Project project { settings(true, true, false), named(), CodeStyle::Classic, folder };
+        QCOMPARE(RolloverOutput::refusal(project), refusal);
+        project.codeStyle = CodeStyle::Modern;
+        QCOMPARE(RolloverOutput::refusal(project), refusal);
+    }
+}
+
+void TestModernCode::picturesFolderLeadsEveryReferenceInBothStyles()
+{
+    Project project { settings(true, true, true), named(), CodeStyle::Classic, u"img/"_s };
+    project.rollover.clickPath = u"/pics/press me.png"_s;
+    const RolloverOutput classic(project);
+    QCOMPARE(classic.bodyLines().constLast(),
+        u"<img src=\"img/off.png\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"Next page\" "
+        u"name=\"Hoverlux1\"></a>"_s);
+    const QString script = QString::fromUtf8(classic.savedFile("SCRIPT"));
+    QVERIFY(script.contains(u"Hoverlux1up.src=\"img/off.png\";\r\n"_s));
+    QVERIFY(script.contains(u"Hoverlux1down.src=\"img/over.png\";\r\n"_s));
+    QVERIFY(script.contains(u"Hoverlux1click.src=\"img/press me.png\";\r\n"_s));
+    QVERIFY(classic.previewPageLines().contains(u"Hoverlux1up.src=\"img/off.png\";"_s));
+    QCOMPARE(classic.picturesFolderPath(), u"img"_s);
+
+    project.codeStyle = CodeStyle::Modern;
+    const QStringList modern = RolloverOutput(project).bodyLines();
+    QCOMPARE(modern.at(3), u"<img class=\"hoverlux-press\" src=\"img/press%20me.png\" alt=\"\">"_s);
+    QVERIFY(modern.at(1).contains(u" src=\"img/off.png\""_s));
+    QCOMPARE(modernBodyLines(
+                 project.rollover, project.appearance,
+                 [] {
+                     ModernPictures twins;
+                     twins.upTwin = true;
+                     return twins;
+                 }(),
+                 u"img/"_s)
+                 .at(1),
+        u"<img class=\"hoverlux-up\" src=\"img/off.png\" srcset=\"img/off.png 1x, img/off@2x.png 2x\" "
+        u"alt=\"Next page\">"_s);
 }
 
 QTEST_APPLESS_MAIN(TestModernCode)
