@@ -77,6 +77,10 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
         showMessage(opener, refusal);
         return;
     }
+    if (const QString refusal = pictureRefusal(settings); !refusal.isEmpty()) {
+        showMessage(opener, refusal);
+        return;
+    }
     // Whatever can be found wrong without a folder is reported before asking.
     const QList<ExportFile> files = exportFiles(settings, appearance, readRolloverScript(scriptPath, QStringLiteral("exported")));
 

@@ -34,7 +34,10 @@ std::optional<Project> usableProject(const QString &projectPath, std::FILE *err)
 {
     try {
         Project project = readProjectFile(projectPath);
-        if (const QString refusal = generationRefusal(project.rollover); !refusal.isEmpty()) {
+        QString refusal = generationRefusal(project.rollover);
+        if (refusal.isEmpty())
+            refusal = pictureRefusal(project.rollover);
+        if (!refusal.isEmpty()) {
             say(err, u"%1: %2"_s.arg(QDir::toNativeSeparators(projectPath), refusal));
             return std::nullopt;
         }

@@ -3,6 +3,7 @@
 #include "BrowserText.h"
 #include "Exception.h"
 #include "FolderTransaction.h"
+#include "PictureFile.h"
 #include "SafeFile.h"
 #include "ScriptWriter.h"
 
@@ -23,12 +24,16 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-void checkReadable(const QString &path)
+// Every picture is opened as one (see openPicture): a link, a device or a
+// file of another kind is refused, never copied.
+FileHandle openExportPicture(const QString &path)
 {
     try {
-        SafeFile::openRegular(path);
+        return openPicture(path);
     } catch (const FileError &error) {
-        throw Exception(QStringLiteral("Cannot read the picture %1: %2").arg(shown(path), error.reason()));
+        if (error.errorCode() != 0)
+            throw Exception(QStringLiteral("Cannot read the picture %1: %2").arg(shown(path), error.reason()));
+        throw Exception(QStringLiteral("The picture %1 cannot be used: %2").arg(shown(path), error.reason()));
     }
 }
 
@@ -91,7 +96,7 @@ QList<ExportFile> exportFiles(const RolloverSettings &settings, const Appearance
                                            "of them: give one of the pictures another file name")
                                 .arg(other, shown(picture), name));
         }
-        checkReadable(picture);
+        openExportPicture(picture);
         files.append({name, {}, picture});
     }
 
@@ -138,7 +143,7 @@ QString writeExport(const QList<ExportFile> &files, const QString &folder, QStri
         if (file.sourcePath.isEmpty())
             transaction.addFile(file.name, file.content);
         else
-            transaction.addCopy(file.name, file.sourcePath);
+            transaction.addCopy(file.name, openExportPicture(file.sourcePath), file.sourcePath);
     }
     transaction.commit();
     if (recovered)

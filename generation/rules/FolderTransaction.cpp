@@ -500,7 +500,7 @@ void FolderTransaction::appendToJournal(const QByteArray &record)
 }
 
 void FolderTransaction::stage(const QString &name,
-                              const std::function<void(const FileHandle &, const QString &)> &fill)
+                              const std::function<void(const FileHandle &, const QString &)> &fill, mode_t mode)
 {
     const QString target = pathOf(name);
     open(name);
@@ -518,7 +518,7 @@ void FolderTransaction::stage(const QString &name,
                     + (entry.hadOld ? identity(entry.oldDevice, entry.oldInode) : QByteArray("-")) + '\n');
 
     const QByteArray fresh = newName(m_id, entry.index);
-    FileHandle file(::openat(m_dir.fd(), fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileHandle file(::openat(m_dir.fd(), fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file.isOpen())
         throw FileError(target, errno);
     struct stat info {};
@@ -561,11 +561,25 @@ void FolderTransaction::addFile(const QString &name, const QByteArray &content)
 
 void FolderTransaction::addCopy(const QString &name, const QString &sourcePath)
 {
+    FileHandle source;
     try {
-        const FileHandle source = SafeFile::openRegular(sourcePath);
+        source = SafeFile::openRegular(sourcePath);
+    } catch (const FileError &error) {
+        throwFailure("read", error);
+    }
+    addCopy(name, source, sourcePath);
+}
+
+void FolderTransaction::addCopy(const QString &name, const FileHandle &source, const QString &sourcePath)
+{
+    try {
+        struct stat info {};
+        if (::fstat(source.fd(), &info) != 0)
+            throw FileError(sourcePath, errno);
+        // The umask still applies: a copy is never open to more users than the source.
         stage(name, [&](const FileHandle &file, const QString &path) {
             SafeFile::copyContent(source, sourcePath, file, path);
-        });
+        }, info.st_mode & 0666);
     } catch (const FileError &error) {
         throwFailure(error.path() == sourcePath ? "read" : "write", error);
     }

@@ -37,8 +37,11 @@ public:
     ~FolderTransaction();
 
     void addFile(const QString &name, const QByteArray &content);
-    // A copy of the regular file at sourcePath.
+    // A copy of the regular file at sourcePath, readable by no more users
+    // than it is.
     void addCopy(const QString &name, const QString &sourcePath);
+    // The same, from source open at its start (sourcePath names it in messages).
+    void addCopy(const QString &name, const FileHandle &source, const QString &sourcePath);
 
     // Moves every file into place; after a failure nothing has changed.
     void commit();
@@ -78,7 +81,8 @@ public:
 
 private:
     void open(const QString &forName);
-    void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill);
+    void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill,
+               mode_t mode = 0666);
     void moveIntoPlace(int index);
     void appendToJournal(const QByteArray &record);
     void leaveNote();

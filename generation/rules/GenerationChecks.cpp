@@ -1,9 +1,13 @@
 #include "GenerationChecks.h"
 
+#include "PictureFile.h"
 #include "ScriptText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QList>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,6 +85,38 @@ QString generationRefusal(const RolloverSettings &settings)
     if (isTakenName(name)) {
         return u"The image name \"%1\" is taken in the page, by the rollover script or by the browser: "
                u"choose another name"_s.arg(name);
+    }
+    return {};
+}
+
+QString pictureRefusal(const RolloverSettings &settings)
+{
+    const struct
+    {
+        bool switchedOn;
+        const QString &path;
+        const char16_t *role;
+    } pictures[] = {
+        { true, settings.upPath, u"primary" },
+        { settings.secondImage, settings.downPath, u"secondary" },
+        { settings.onClickImage, settings.clickPath, u"on-click" },
+    };
+    for (const auto &picture : pictures) {
+        if (!picture.switchedOn || !isPictureChosen(picture.path))
+            continue;
+        // What is no file at all, or cannot be read, each command reports as it reads the pictures.
+        struct stat info {};
+        if (::lstat(QFile::encodeName(picture.path).constData(), &info) != 0
+            || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+            continue;
+        try {
+            openPicture(picture.path);
+        } catch (const FileError &error) {
+            if (error.errorCode() != 0)
+                continue;
+            return u"The %1 picture %2 cannot be used: %3"_s.arg(QStringView(picture.role),
+                                                                QDir::toNativeSeparators(picture.path), error.reason());
+        }
     }
     return {};
 }

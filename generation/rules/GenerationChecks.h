@@ -22,6 +22,13 @@ inline constexpr QLatin1StringView nameTheImageFirstMessage { "Name the image fi
 // objects would replace the script's functions).
 QString generationRefusal(const RolloverSettings &settings);
 
+// Why a picture in use (the primary, and the secondary and on-click pictures
+// while ticked) cannot be taken as a picture, naming it and the reason (see
+// openPicture): a link, or a file that is not a GIF, JPEG or PNG picture.
+// Empty when every one can; what does not exist, is no regular file or cannot
+// be read, each command reports as it reads the pictures.
+QString pictureRefusal(const RolloverSettings &settings);
+
 // When two of the chosen pictures come from different paths but have one
 // file name, so that the page would show one file for both: the question to
 // ask before going on, naming the pictures and their paths. Empty otherwise.

@@ -79,6 +79,10 @@ class ProjectExportTest : public GuiTestBase
         QVERIFY(writePicture(path(u"site/pictures/off.png"_s), {48, 32}, Qt::red));
         QVERIFY(writePicture(path(u"site/pictures/over.png"_s), {48, 32}, Qt::green));
         QVERIFY(writePicture(path(u"press.png"_s), {48, 32}, Qt::blue));
+        // Another user's shared project may name any file of this user's.
+        writeFile(path(u"secret.txt"_s), "the user's secret\n");
+        QVERIFY(QFile::setPermissions(path(u"secret.txt"_s), QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(path(u"secret.txt"_s), path(u"site/link.gif"_s)));
     }
 
     void releaseFixtures() override { m_root.reset(); }
@@ -183,6 +187,15 @@ private Q_SLOTS:
         QTest::newRow("two pictures of one file name")
             << u"B"_s << u"press.png"_s << false << false << u"press.png"_s;
         QTest::newRow("missing picture") << u"B"_s << u"pictures/gone.png"_s << false << false << u"gone.png"_s;
+        QTest::newRow("link to a private file")
+            << u"B"_s << u"link.gif"_s << false << false
+            << u"link.gif cannot be used: it is a link to {root}/secret.txt"_s;
+        QTest::newRow("parent path to a file that is no picture")
+            << u"B"_s << u"../secret.txt"_s << false << false
+            << u"secret.txt cannot be used: it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("pseudo file of the kernel")
+            << u"B"_s << u"/proc/self/environ"_s << false << false
+            << u"/proc/self/environ cannot be used: it is not a GIF, JPEG or PNG picture"_s;
         QTest::newRow("files already there") << u"B"_s << u"pictures/over.png"_s << true << false
                                              << u"already holds yourscript.js: add --force to replace it"_s;
         QTest::newRow("files already there, forced") << u"B"_s << u"pictures/over.png"_s << true << true << QString();
@@ -195,6 +208,7 @@ private Q_SLOTS:
         QFETCH(bool, folderHoldsScript);
         QFETCH(bool, force);
         QFETCH(QString, said);
+        said.replace(u"{root}"_s, m_root->path());
 
         QJsonObject object = QJsonDocument::fromJson(projectJson(imageName, true, true)).object();
         object.insert("secondaryPicture"_L1, secondaryPicture);
