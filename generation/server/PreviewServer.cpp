@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <strings.h>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
@@ -211,6 +212,32 @@ bool hasBody(MHD_Connection *connection, size_t uploadSize)
         || (length && std::strspn(length, "0") != std::strlen(length));
 }
 
+// Headers that two readers of one request could take differently: a second
+// Host, or Content-Length given twice with different values (which ends the
+// request where a proxy in front would not).
+struct AmbiguousHeaders
+{
+    int hosts = 0;
+    const char *length = nullptr;
+    bool lengthsDiffer = false;
+
+    static MHD_Result count(void *cls, MHD_ValueKind, const char *key, const char *value)
+    {
+        auto *seen = static_cast<AmbiguousHeaders *>(cls);
+        if (::strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) {
+            ++seen->hosts;
+        } else if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+            const char *v = value ? value : "";
+            if (seen->length && std::strcmp(seen->length, v) != 0)
+                seen->lengthsDiffer = true;
+            seen->length = v;
+        }
+        return MHD_YES;
+    }
+
+    bool found() const { return hosts > 1 || lengthsDiffer; }
+};
+
 void addCommonHeaders(MHD_Response *response, const char *type)
 {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
@@ -253,6 +280,10 @@ MHD_Result queueText(
 // once and its connection closed, the rest of it unread; any other goes on.
 MHD_Result PreviewServer::State::refuse(MHD_Connection *connection, size_t uploadSize, bool http10)
 {
+    AmbiguousHeaders ambiguous;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &AmbiguousHeaders::count, &ambiguous);
+    if (ambiguous.found())
+        return queueText(connection, MHD_HTTP_BAD_REQUEST, "Ambiguous request headers\n", http10, true);
     if (hasBody(connection, uploadSize))
         return queueText(
             connection, MHD_HTTP_CONTENT_TOO_LARGE, "No request body is accepted\n", http10, true);

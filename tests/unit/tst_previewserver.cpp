@@ -496,6 +496,16 @@ void TestPreviewServer::connectionsAreKeptOrClosedAsAsked_data()
     QTest::newRow("an empty body is no body")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\n\r\n") << false
         << Lines { "HTTP/1.1 200" } << false;
+    QTest::newRow("two Host headers")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nhost: {host}\r\n\r\n" + get) << false
+        << Lines { "HTTP/1.1 400" } << true;
+    QTest::newRow("two Host headers, one elsewhere")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nHost: rebound.example\r\n\r\n" + get) << false
+        << Lines { "HTTP/1.1 400" } << true;
+    QTest::newRow("two lengths that differ")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n"
+                      "hello" + get)
+        << false << Lines { "HTTP/1.1 400" } << true;
     QTest::newRow("headers just within 16 KB")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nX-Fill: " + QByteArray(16000, 'a') + "\r\n\r\n")
         << false << Lines { "HTTP/1.1 200" } << false;
