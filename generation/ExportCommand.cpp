@@ -91,15 +91,17 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
         if (folder.isEmpty())
             return;
         lastFolder() = folder;
+        // Held from here to the write: the files go where the question asked.
+        const ExportFolder held(folder);
         // An export a crash cut short is finished first: what the folder holds
         // afterwards is what the question below lists.
-        if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
+        if (const QString found = recoverInterruptedExport(held); !found.isEmpty())
             tellRecovered(opener, found);
-        const QStringList existing = existingExportFiles(files, folder);
+        const QStringList existing = existingExportFiles(files, held);
         if (!existing.isEmpty() && !confirmReplacing(opener, folder, existing))
             return;
         QString found;
-        page = writeExport(files, folder, &found);
+        page = writeExport(files, held, &found);
         if (!found.isEmpty())
             tellRecovered(opener, found);
     }

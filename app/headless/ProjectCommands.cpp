@@ -71,20 +71,21 @@ int exportProject(const QString &folder, const QString &projectPath, bool force,
             say(err, u"Cannot make the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
             return 1;
         }
+        const ExportFolder held(folder);
         // A crashed export into this folder is finished first, as File > Export…
         // does, so that the files named below are the ones really there.
         if (!made) {
-            if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
+            if (const QString found = recoverInterruptedExport(held); !found.isEmpty())
                 say(err, found);
         }
-        const QStringList existing = existingExportFiles(files, folder);
+        const QStringList existing = existingExportFiles(files, held);
         if (!existing.isEmpty() && !force) {
             say(err, u"%1 already holds %2: add --force to replace %3"_s.arg(
                          QDir::toNativeSeparators(folder), existing.join(u", "_s),
                          existing.size() == 1 ? u"it"_s : u"them"_s));
             return 1;
         }
-        writeExport(files, folder);
+        writeExport(files, held);
     } catch (const Exception &error) {
         say(err, error.message());
         // Nothing was written: a folder made for the export goes again.

@@ -274,6 +274,24 @@ std::optional<FileError> settle(int dir, const QString &folder, const QByteArray
     return failed;
 }
 
+// Another transaction holds the folder: not an interrupted one.
+class FolderBusy : public Exception
+{
+public:
+    explicit FolderBusy(const QString &folder)
+        : Exception(QStringLiteral("Another export into %1 is running").arg(QDir::toNativeSeparators(folder)))
+    {
+    }
+};
+
+FileHandle lockFolder(FileHandle dir, const QString &folder)
+{
+    // One transaction at a time in a folder; the lock goes with the process.
+    if (::flock(dir.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw FolderBusy(folder);
+    return dir;
+}
+
 FileHandle openFolder(const QString &folder, const QString &forPath)
 {
     // The folder the user chose, links resolved once; from here on nothing
@@ -283,11 +301,15 @@ FileHandle openFolder(const QString &folder, const QString &forPath)
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.isOpen())
         throw FileError(forPath, errno);
-    // One transaction at a time in a folder; the lock goes with the process.
-    if (::flock(dir.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        throw FileError(forPath, 0, QStringLiteral("another export into %1 is in progress")
-                                       .arg(QDir::toNativeSeparators(folder)));
-    return dir;
+    return lockFolder(std::move(dir), folder);
+}
+
+FileHandle duplicate(int fd)
+{
+    FileHandle copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.isOpen())
+        throw Exception(QStringLiteral("Cannot hold the folder: %1").arg(systemErrorText(errno)));
+    return copy;
 }
 
 // Finishes the interrupted transaction whose journal is in dir, if any, and
@@ -369,6 +391,12 @@ FolderTransaction::FolderTransaction(QString folder)
 {
 }
 
+FolderTransaction::FolderTransaction(QString folder, int heldFolder)
+    : m_folder(folderPath(std::move(folder)))
+    , m_held(duplicate(heldFolder))
+{
+}
+
 FolderTransaction::~FolderTransaction()
 {
     if (!m_committed)
@@ -382,9 +410,14 @@ QString FolderTransaction::pathOf(const QString &name) const
 
 QString FolderTransaction::recover(const QString &folder)
 {
+    return recover(folder, -1);
+}
+
+QString FolderTransaction::recover(const QString &folder, int heldFolder)
+{
     const QString path = folderPath(folder);
     try {
-        const FileHandle dir = openFolder(path, path);
+        const FileHandle dir = heldFolder >= 0 ? lockFolder(duplicate(heldFolder), path) : openFolder(path, path);
         return recoverIn(dir.fd(), path);
     } catch (const FileError &error) {
         throw Exception(QStringLiteral("An earlier export into %1 was interrupted and cannot be finished: %2")
@@ -477,7 +510,7 @@ void FolderTransaction::open(const QString &forName)
 {
     if (m_dir.isOpen())
         return;
-    m_dir = openFolder(m_folder, pathOf(forName));
+    m_dir = m_held.isOpen() ? lockFolder(std::move(m_held), m_folder) : openFolder(m_folder, pathOf(forName));
     m_recovered = recoverIn(m_dir.fd(), m_folder);
     m_id = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     // Before the journal, so that every journal a crash leaves has its note.

@@ -34,6 +34,9 @@ class FolderTransaction
 
 public:
     explicit FolderTransaction(QString folder);
+    // Writes through heldFolder, a descriptor of the folder opened earlier
+    // (see ExportFolder), instead of looking folder up again.
+    FolderTransaction(QString folder, int heldFolder);
     ~FolderTransaction();
 
     void addFile(const QString &name, const QByteArray &content);
@@ -59,6 +62,8 @@ public:
     // Throws Hoverlux::Exception when the folder cannot be read or another
     // process is writing into it now.
     static QString recover(const QString &folder);
+    // The same, in the folder held open as heldFolder.
+    static QString recover(const QString &folder, int heldFolder);
 
     // Finishes, as recover() does, every transaction of this user's that a
     // crash interrupted, in whatever folder it was writing: each running
@@ -92,6 +97,7 @@ private:
 
     QString m_folder;
     FileHandle m_dir;
+    FileHandle m_held;
     FileHandle m_journal;
     // The note in the private temporary folder, held (locked) while the
     // transaction runs.

@@ -275,6 +275,52 @@ private Q_SLOTS:
                  (QStringList{u"mine.txt"_s, u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
     }
 
+    // While "Replace them?" is open, whoever owns the folder around the chosen
+    // one swaps it for a link to another folder of the user's: Yes writes
+    // nothing there, nor anywhere else, and says why.
+    void folderSwappedWhileTheQuestionIsOpenIsNotWritten_data()
+    {
+        QTest::addColumn<bool>("link"); // else another folder put under the name
+        QTest::newRow("swapped for a link") << true;
+        QTest::newRow("swapped for another folder") << false;
+    }
+
+    void folderSwappedWhileTheQuestionIsOpenIsNotWritten()
+    {
+        QFETCH(bool, link);
+        const QString chosen = target(u"shared/out"_s);
+        const QString docs = target(u"docs"_s);
+        QVERIFY(QDir().mkpath(chosen) && QDir().mkpath(docs));
+        writeFile(chosen + u"/yourscript.js"_s, "earlier script");
+        writeFile(docs + u"/rollover.html"_s, "the user's own page");
+        writeFile(docs + u"/yourscript.js"_s, "the user's own script");
+        const auto docsBefore = folderContents(docs);
+        const auto chosenBefore = folderContents(chosen);
+
+        QString question;
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(chosen))
+            .then(ModalDriver::inspect(
+                [&](QWidget *) {
+                    QVERIFY(QDir().rename(chosen, target(u"shared/moved"_s)));
+                    if (link)
+                        QVERIFY(QFile::link(docs, chosen));
+                    else
+                        QVERIFY(QDir().mkpath(chosen));
+                },
+                ModalDriver::answer(QMessageBox::Yes, &question)));
+        runExport(driver);
+        QVERIFY2(question.contains(u"yourscript.js"_s), qPrintable(question));
+        const QStringList errors = takeErrors();
+        QCOMPARE(errors, QStringList{u"Cannot export into %1: it is no longer the folder that was chosen (it was "
+                                     u"moved or replaced meanwhile); nothing was written"_s.arg(chosen)});
+        QCOMPARE(folderContents(docs), docsBefore);
+        QCOMPARE(folderContents(target(u"shared/moved"_s)), chosenBefore);
+        if (!link)
+            QVERIFY(folderContents(chosen).isEmpty());
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
     void failurePartWayLeavesTheFolderAsItWas_data()
     {
         QTest::addColumn<QString>("failing");

@@ -26,6 +26,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -172,6 +174,44 @@ private Q_SLOTS:
         const Run printed = runHeadless({u"--print-code"_s, project});
         QCOMPARE(printed.exitCode, 0);
         QCOMPARE(QString::fromUtf8(printed.out), lines.join(u'\n') + u'\n');
+    }
+
+    // A link at FOLDER is followed only when it and its folder are the user's
+    // own: another user could have planted it, or could change the folder.
+    void linkAtTheFolderIsFollowedOnlyWhenAllOwn_data()
+    {
+        QTest::addColumn<QString>("owner"); // of another user: "link", "folder", or none
+        QTest::newRow("the user's link to the user's folder") << QString();
+        QTest::newRow("another user's link") << u"link"_s;
+        QTest::newRow("a link to another user's folder") << u"folder"_s;
+    }
+
+    void linkAtTheFolderIsFollowedOnlyWhenAllOwn()
+    {
+        QFETCH(QString, owner);
+        const QString project = path(u"site/button.hoverlux"_s);
+        writeFile(project, projectJson(u"B"_s, false, true));
+        const QString docs = path(u"docs"_s);
+        const QString link = path(u"out"_s);
+        QVERIFY(QDir().mkpath(docs));
+        writeFile(docs + u"/yourscript.js"_s, "the user's own script");
+        QVERIFY(QFile::link(docs, link));
+        const QByteArray changed = QFile::encodeName(owner == u"link" ? link : docs);
+        if (!owner.isEmpty() && ::lchown(changed.constData(), 65534, 65534) != 0)
+            QSKIP("Only root can give a file to another user");
+
+        const Run run = runHeadless({u"--export"_s, link, project, u"--force"_s});
+        if (owner.isEmpty()) {
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(readAll(docs + u"/yourscript.js"_s).contains("Bup"));
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 u"hoverlux: Cannot export into %1: it is a link to %2, and another user owns the link or that "
+                 u"folder; name the folder itself\n"_s.arg(link, docs));
+        QCOMPARE(folderContents(docs), (QMap<QString, QByteArray>{{u"yourscript.js"_s, "the user's own script"}}));
     }
 
     void commandLineRefusals_data()
