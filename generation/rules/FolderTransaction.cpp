@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,7 +114,9 @@ bool parseJournal(const QByteArray &text, Journal &journal)
     if (lines.isEmpty() || !lines.constFirst().startsWith(journalHeader))
         return false;
     journal.id = lines.constFirst().mid(qsizetype(sizeof journalHeader) - 1);
-    if (journal.id.isEmpty() || journal.id.contains('/'))
+    // The transaction's id names its note: hexadecimal digits, nothing else.
+    if (journal.id.isEmpty() || journal.id.size() > 16
+        || std::any_of(journal.id.cbegin(), journal.id.cend(), [](char c) { return !std::isxdigit(uchar(c)); }))
         return false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines.at(i) == "commit") {
@@ -128,7 +132,8 @@ bool parseJournal(const QByteArray &text, Journal &journal)
             Entry entry;
             entry.index = index;
             entry.name = QFile::decodeName(QByteArray::fromPercentEncoding(fields.at(2)));
-            if (entry.name.isEmpty() || entry.name.contains(QLatin1Char('/')) || entry.name == u"." || entry.name == u"..")
+            if (entry.name.isEmpty() || entry.name.contains(QLatin1Char('/')) || entry.name.contains(QChar(0))
+                || entry.name == u"." || entry.name == u"..")
                 return false;
             entry.hadOld = fields.at(3) != "-";
             if (entry.hadOld && !readIdentity(fields.at(3), entry.oldDevice, entry.oldInode))
@@ -312,6 +317,31 @@ FileHandle duplicate(int fd)
     return copy;
 }
 
+// Whether the user's private folder holds the note of transaction id, and
+// the note names the folder dir is: a journal that came in any other way (a
+// copy, an archive, a template) is no record of this user's exports, however
+// it is owned.
+bool noteNamesFolder(int dir, const QByteArray &id)
+{
+    QByteArray noteName;
+    try {
+        noteName = QFile::encodeName(privateTempFolder()) + notePrefix + id;
+    } catch (const Exception &) {
+        return false;
+    }
+    const FileHandle note(::open(noteName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!note.isOpen() || ::fstat(note.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    char text[4096];
+    const ssize_t got = ::read(note.fd(), text, sizeof text);
+    const QByteArray line(text, got > 0 ? got : 0);
+    struct stat named {};
+    struct stat held {};
+    return line.endsWith('\n') && ::stat(line.chopped(1).constData(), &named) == 0 && ::fstat(dir, &held) == 0
+        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 // Finishes the interrupted transaction whose journal is in dir, if any, and
 // removes the journal.
 QString recoverIn(int dir, const QString &folder)
@@ -349,6 +379,8 @@ QString recoverIn(int dir, const QString &folder)
     if (!readable && text.contains('\n'))
         throw FileError(journalPath, 0, QStringLiteral("it cannot be read; the hidden files of the interrupted export "
                                                        "beside it are left as they are"));
+    if (readable && !noteNamesFolder(dir, journal.id))
+        throw FileError(journalPath, 0, QStringLiteral("it is not a journal of this user's exports; remove it and try again"));
     if (readable) {
         if (const auto failed = settle(dir, folder, journal.id, journal.entries, journal.committed, outcome))
             throw *failed;

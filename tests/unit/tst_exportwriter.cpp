@@ -368,6 +368,73 @@ private Q_SLOTS:
         QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("earlier"));
     }
 
+    // A journal the user owns but no export of the user's wrote (copied in
+    // with a template, unpacked from an archive) names a file of the user's
+    // with its identity: nothing of the user's is touched, and the export
+    // stops, saying so.
+    void plantedJournalTouchesNothing_data()
+    {
+        QTest::addColumn<QString>("note"); // in the private folder: "none", "other folder", "this folder"
+        QTest::addColumn<QByteArray>("name"); // as the journal writes it
+        QTest::addColumn<QString>("reason");
+        const QString notOurs = u"it is not a journal of this user's exports; remove it and try again"_s;
+        QTest::newRow("no record of it") << u"none"_s << QByteArray("keep.txt") << notOurs;
+        QTest::newRow("the record names another folder") << u"other folder"_s << QByteArray("keep.txt") << notOurs;
+        QTest::newRow("a name cut by a NUL") << u"this folder"_s << QByteArray("keep%00.txt")
+                                             << u"it cannot be read"_s;
+        QTest::newRow("a name with a slash") << u"this folder"_s << QByteArray("..%2Fkeep") << u"it cannot be read"_s;
+    }
+
+    void plantedJournalTouchesNothing()
+    {
+        QFETCH(QString, note);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, reason);
+        const QString folder = path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(path(u"elsewhere"_s)));
+        // "keep" is what a name cut at its NUL reaches, "../keep" one with a slash.
+        for (const QString &kept : { folder + u"/keep.txt"_s, folder + u"/keep"_s, path(u"keep"_s) })
+            writeFile(kept, "the user's own");
+        struct stat keep {};
+        const QString victim = name.startsWith("..") ? path(u"keep"_s) : name.contains("%00") ? folder + u"/keep"_s
+                                                                                               : folder + u"/keep.txt"_s;
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &keep), 0);
+        const QByteArray id = "5eed0000cafe";
+        writeFile(folder + u"/.hoverlux-export.journal"_s,
+                  "hoverlux-export 1 " + id + "\nentry 0 " + name + " -\nstaged 0 " + QByteArray::number(quint64(keep.st_dev))
+                      + ':' + QByteArray::number(quint64(keep.st_ino)) + '\n');
+        const QString noteName = privateTempFolder() + u"export-"_s + QString::fromLatin1(id);
+        if (note != u"none")
+            writeFile(noteName, QFile::encodeName(QDir(note == u"other folder" ? path(u"elsewhere"_s) : folder).canonicalPath()) + '\n');
+        const auto before = entries(folder);
+
+        const QString message = failureMessage([&] { recoverInterruptedExport(folder); });
+        const QString writing = failureMessage([&] { writeExport({{u"yourscript.js"_s, "new", {}}}, folder); });
+        QFile::remove(noteName);
+        QVERIFY2(message.startsWith(u"An earlier export into %1 was interrupted and cannot be finished: "
+                                    u"%1/.hoverlux-export.journal: %2"_s.arg(folder, reason)),
+                 qPrintable(message));
+        QVERIFY2(writing.contains(u".hoverlux-export.journal: %1"_s.arg(reason)), qPrintable(writing));
+        QCOMPARE(entries(folder), before);
+        for (const QString &kept : { folder + u"/keep.txt"_s, folder + u"/keep"_s, path(u"keep"_s) })
+            QCOMPARE(readAll(kept), QByteArray("the user's own"));
+    }
+
+    // A second export into a folder while one runs is told so, not that an
+    // earlier one was interrupted.
+    void concurrentExportIsToldAnotherIsRunning()
+    {
+        const QString folder = path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        FolderTransaction running(folder);
+        running.addFile(u"yourscript.js"_s, "first");
+        const QString expected = u"Another export into %1 is running"_s.arg(folder);
+        QCOMPARE(failureMessage([&] { recoverInterruptedExport(folder); }), expected);
+        QCOMPARE(failureMessage([&] { writeExport({{u"yourscript.js"_s, "second", {}}}, folder); }), expected);
+        running.commit();
+        QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("first"));
+    }
+
     void unwritableFolderIsReportedWithTheFile()
     {
         const std::unique_ptr<QTemporaryDir> root = reachableFixtureFolder();
