@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <strings.h>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -54,6 +57,64 @@ bool hasPendingBytes(int fd)
     return ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0;
 }
 
+QByteArray readProcFile(const char *path)
+{
+    QByteArray text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[16384];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        text.append(buffer, got);
+    }
+    ::close(fd);
+    return text;
+}
+
+// The owner of the client's end of a loopback connection to our port, as
+// the kernel lists every TCP socket: the socket whose local address is the
+// client's and whose remote address is ours. The client's socket may be of
+// either family (an IPv6 one reaches 127.0.0.1 as ::ffff:127.0.0.1).
+QByteArray hex(unsigned value, int width)
+{
+    return QByteArray::number(value, 16).toUpper().rightJustified(width, '0');
+}
+
+std::optional<uid_t> loopbackPeerOwner(const sockaddr_in &peer, quint16 ourPort)
+{
+    // The kernel prints each address word as the number it holds in memory.
+    const QByteArray peerWord = hex(peer.sin_addr.s_addr, 8);
+    const QByteArray peerPort = hex(ntohs(peer.sin_port), 4);
+    const QByteArray ourWord = hex(htonl(INADDR_LOOPBACK), 8);
+    const QByteArray ours = hex(ourPort, 4);
+    const QByteArray mapped = "0000000000000000" + hex(htonl(0xffffu), 8);
+    const std::pair<const char *, std::pair<QByteArray, QByteArray>> tables[] = {
+        { "/proc/net/tcp", { peerWord + ':' + peerPort, ourWord + ':' + ours } },
+        { "/proc/net/tcp6", { mapped + peerWord + ':' + peerPort, mapped + ourWord + ':' + ours } },
+    };
+    for (const auto &[table, addresses] : tables) {
+        const QList<QByteArray> lines = readProcFile(table).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+            // sl local remote state queues timer retransmits uid timeout inode
+            if (fields.size() < 10 || fields.at(1) != addresses.first || fields.at(2) != addresses.second)
+                continue;
+            // A socket in TIME_WAIT has no owner left (inode 0).
+            if (fields.at(9) == "0")
+                continue;
+            bool ok = false;
+            const uid_t uid = uid_t(fields.at(7).toULong(&ok));
+            if (ok)
+                return uid;
+        }
+    }
+    return std::nullopt;
+}
+
 Tracked *trackedOf(MHD_Connection *connection)
 {
     const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -67,7 +128,7 @@ struct PreviewServer::State
     QString token;
     QByteArray pathPrefix; // "/<token>/"
     QByteArray expectedHost;
-    quint16 port = 0;
+    std::atomic<quint16> port = 0; // read by the accept policy on the server's thread
     MHD_Daemon *daemon = nullptr;
 
     std::mutex filesMutex;
@@ -172,6 +233,20 @@ struct PreviewServer::State
             tracked->phase = Tracked::Phase::Waiting;
             tracked->waitingSince = Clock::now();
         }
+    }
+
+    // Only this user's own processes are served: another user's connection
+    // is closed before a byte of it is read, so that the token, which other
+    // users can see on the browser's command line, gives them nothing.
+    static MHD_Result acceptPeer(void *cls, const sockaddr *address, socklen_t length)
+    {
+        auto *state = static_cast<State *>(cls);
+        if (!address || address->sa_family != AF_INET || length < socklen_t(sizeof(sockaddr_in)))
+            return MHD_NO;
+        sockaddr_in peer;
+        std::memcpy(&peer, address, sizeof peer);
+        const std::optional<uid_t> owner = loopbackPeerOwner(peer, state->port);
+        return owner && *owner == ::geteuid() ? MHD_YES : MHD_NO;
     }
 
     // Paths are matched as sent and decoded by answer(), not by the library.
@@ -375,7 +450,7 @@ bool PreviewServer::start()
     State *state = m_state.get();
     // The library's own limit leaves room for the connections that are given
     // way but not yet closed; the policy keeps maxConnections.
-    m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr, &State::answer,
+    m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, &State::acceptPeer, state, &State::answer,
         state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections * 2),
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION, &State::notifyConnection, state,
@@ -391,7 +466,7 @@ bool PreviewServer::start()
         m_state->daemon = nullptr;
         return false;
     }
-    m_state->expectedHost = "127.0.0.1:" + QByteArray::number(m_state->port);
+    m_state->expectedHost = "127.0.0.1:" + QByteArray::number(m_state->port.load());
     m_state->sweeper = std::thread([state] { state->sweep(); });
     return true;
 }
