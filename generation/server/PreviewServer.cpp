@@ -142,6 +142,7 @@ struct PreviewServer::State
     std::mutex sweepMutex;
     std::condition_variable sweepWake;
     bool stopping = false;
+    std::size_t open = 0; // connections, as the sweeper knows them
     std::thread sweeper;
 
     static void close(Tracked &tracked)
@@ -180,13 +181,34 @@ struct PreviewServer::State
                 close(t);
     }
 
+    // Wakes twice a second while a connection is open, and not at all
+    // while none is: nothing can be overdue then.
     void sweep()
     {
         std::unique_lock lock(sweepMutex);
-        while (!sweepWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping; })) {
-            const std::lock_guard connectionsLock(connectionsMutex);
-            closeOverdue();
+        for (;;) {
+            sweepWake.wait(lock, [this] { return stopping || open > 0; });
+            if (sweepWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping; }))
+                return;
+            // Never both locks the other way round: notifyConnection takes
+            // this one while it holds the connections'.
+            lock.unlock();
+            {
+                const std::lock_guard connectionsLock(connectionsMutex);
+                closeOverdue();
+            }
+            lock.lock();
         }
+    }
+
+    // Called with connectionsMutex held.
+    void tellSweeper()
+    {
+        {
+            const std::lock_guard lock(sweepMutex);
+            open = connections.size();
+        }
+        sweepWake.notify_one();
     }
 
     static void notifyConnection(
@@ -198,6 +220,7 @@ struct PreviewServer::State
             auto *tracked = static_cast<Tracked *>(*socketContext);
             state->connections.remove_if([tracked](const Tracked &t) { return &t == tracked; });
             *socketContext = nullptr;
+            state->tellSweeper();
             return;
         }
         const MHD_ConnectionInfo *info
@@ -209,6 +232,7 @@ struct PreviewServer::State
         *socketContext = &tracked;
         state->closeOverdue();
         state->makeRoomFor(tracked);
+        state->tellSweeper();
     }
 
     static void setPhase(void *cls, MHD_Connection *connection, Tracked::Phase phase)

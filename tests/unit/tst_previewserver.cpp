@@ -212,6 +212,29 @@ QSet<quint16> serverConnections(quint16 port)
     return clients;
 }
 
+// The threads of this process, by id.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+// How often the threads were switched to, together, as the kernel counts it.
+qint64 switchesOf(const QSet<QString> &threads)
+{
+    qint64 total = 0;
+    for (const QString &id : threads) {
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(id));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.sliced(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
 // What another user gets for request: the bytes the server sent before it
 // closed, or -1 when no second user could be had (not root) or the client
 // failed. The client runs in a child that has given up root.
@@ -290,6 +313,7 @@ private Q_SLOTS:
     void silentAndTricklingClientsAreClosedAfterTheTimeout();
     void largePictureIsStreamedWhole();
     void anotherUsersConnectionIsClosedUnread();
+    void noWakeUpsWhileNoConnectionIsOpen();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -717,6 +741,26 @@ void TestPreviewServer::anotherUsersConnectionIsClosedUnread()
     QVERIFY(own.complete);
     QCOMPARE(own.status, 200);
     QCOMPARE(own.body, pageBytes);
+}
+
+// A server kept for the whole run costs nothing while no browser is
+// connected: none of its threads wakes up.
+void TestPreviewServer::noWakeUpsWhileNoConnectionIsOpen()
+{
+    const QSet<QString> before = threadIds();
+    PreviewServer server;
+    QVERIFY(server.start());
+    const QSet<QString> threads = threadIds() - before;
+    QVERIFY(!threads.isEmpty());
+    // A connection that came and went leaves nothing to sweep either.
+    QCOMPARE(exchange(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
+                                          + "\r\nConnection: close\r\n\r\n")
+                 .status,
+             404);
+    QTest::qSleep(700);
+    const qint64 settled = switchesOf(threads);
+    QTest::qSleep(1500);
+    QCOMPARE(switchesOf(threads), settled);
 }
 
 QTEST_GUILESS_MAIN(TestPreviewServer)
