@@ -19,6 +19,9 @@
 #include <mutex>
 #include <optional>
 #include <netinet/in.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,7 +87,81 @@ QByteArray hex(unsigned value, int width)
     return QByteArray::number(value, 16).toUpper().rightJustified(width, '0');
 }
 
+std::optional<uid_t> listedOwner(const sockaddr_in &peer, quint16 ourPort);
+
+// The same from the kernel's socket diagnostics, which look the one socket
+// up by its addresses: as quick with thousands of connections open as with
+// one. Nothing when the kernel does not answer (no such socket, or no
+// diagnostics here).
+std::optional<std::optional<uid_t>> diagnosedOwner(int family, const sockaddr_in &peer, quint16 ourPort)
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return std::nullopt;
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message = {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = quint8(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    // The client's socket: its own address is the peer's, its remote one ours.
+    message.request.id.idiag_sport = peer.sin_port;
+    message.request.id.idiag_dport = htons(ourPort);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (family == AF_INET) {
+        message.request.id.idiag_src[0] = peer.sin_addr.s_addr;
+        message.request.id.idiag_dst[0] = htonl(INADDR_LOOPBACK);
+    } else {
+        message.request.id.idiag_src[2] = message.request.id.idiag_dst[2] = htonl(0xffffu);
+        message.request.id.idiag_src[3] = peer.sin_addr.s_addr;
+        message.request.id.idiag_dst[3] = htonl(INADDR_LOOPBACK);
+    }
+    sockaddr_nl kernel = {};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<std::optional<uid_t>> result;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
+        == ssize_t(sizeof message)) {
+        alignas(nlmsghdr) char buffer[8192];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        const auto *reply = reinterpret_cast<const nlmsghdr *>(buffer);
+        if (got >= ssize_t(sizeof(nlmsghdr)) && NLMSG_OK(reply, size_t(got))) {
+            if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY
+                && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                const auto *socket = static_cast<const inet_diag_msg *>(NLMSG_DATA(reply));
+                // A socket in TIME_WAIT has no owner left.
+                result = socket->idiag_inode != 0 ? std::optional<uid_t>(socket->idiag_uid) : std::nullopt;
+            } else if (reply->nlmsg_type == NLMSG_ERROR
+                       && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))
+                       && static_cast<const nlmsgerr *>(NLMSG_DATA(reply))->error == -ENOENT) {
+                result = std::optional<uid_t>(); // answered: no such socket
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 std::optional<uid_t> loopbackPeerOwner(const sockaddr_in &peer, quint16 ourPort)
+{
+    const std::optional<std::optional<uid_t>> inet = diagnosedOwner(AF_INET, peer, ourPort);
+    if (inet && *inet)
+        return *inet;
+    const std::optional<std::optional<uid_t>> inet6 = diagnosedOwner(AF_INET6, peer, ourPort);
+    if (inet6 && *inet6)
+        return *inet6;
+    if (inet && inet6)
+        return std::nullopt;
+    // Without the diagnostics, the kernel's lists of every socket.
+    return listedOwner(peer, ourPort);
+}
+
+std::optional<uid_t> listedOwner(const sockaddr_in &peer, quint16 ourPort)
 {
     // The kernel prints each address word as the number it holds in memory.
     const QByteArray peerWord = hex(peer.sin_addr.s_addr, 8);
