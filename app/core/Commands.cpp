@@ -6,6 +6,7 @@
 #include "ScriptWriter.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,6 +20,10 @@ namespace {
 bool mayGenerate(const RolloverSettings &settings, CommandHost &host)
 {
     if (const QString refusal = generationRefusal(settings); !refusal.isEmpty()) {
+        host.refuse(refusal);
+        return false;
+    }
+    if (const QString refusal = pictureRefusal(settings); !refusal.isEmpty()) {
         host.refuse(refusal);
         return false;
     }
@@ -77,6 +82,10 @@ bool runExport(const Project &settings, CommandHost &host)
         host.refuse(refusal);
         return false;
     }
+    if (const QString refusal = pictureRefusal(settings.rollover); !refusal.isEmpty()) {
+        host.refuse(refusal);
+        return false;
+    }
     // Whatever can be found wrong without a folder is reported before asking.
     const RolloverOutput output(settings);
     const QList<ExportFile> files = output.exportFiles(readRolloverScript(host.scriptPath(), u"exported"_s));
@@ -85,17 +94,23 @@ bool runExport(const Project &settings, CommandHost &host)
     {
         const Questions questions(host);
         const QString folder = host.askFolder();
+        // Whatever ends the export before its files are in place takes away
+        // the folders made for it.
+        auto removeMade = qScopeGuard([&host] { host.removeMadeFolders(); });
         if (folder.isEmpty())
             return false;
+        // Held from here to the write: the files go where the question asked.
+        const ExportFolder held(folder);
         // An export a crash cut short is finished first: what the folder holds
         // afterwards is what the question below lists.
-        if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
+        if (const QString found = recoverInterruptedExport(held); !found.isEmpty())
             host.tellRecovered(found);
-        const QStringList existing = existingExportFiles(files, folder);
+        const QStringList existing = existingExportFiles(files, held);
         if (!existing.isEmpty() && !host.confirmReplacing(folder, existing))
             return false;
         QString found;
-        page = writeExport(files, folder, &found);
+        page = writeExport(files, held, &found);
+        removeMade.dismiss();
         if (!found.isEmpty())
             host.tellRecovered(found);
     }

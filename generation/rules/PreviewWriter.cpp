@@ -1,6 +1,7 @@
 #include "PreviewWriter.h"
 
 #include "Exception.h"
+#include "PictureFile.h"
 #include "SafeFile.h"
 
 #include <QFileInfo>
@@ -80,7 +81,7 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
             continue;
         }
         try {
-            SafeFile::replaceIfDifferent(path, tempFolder + name);
+            SafeFile::replaceIfDifferent(openPicture(path), path, tempFolder + name);
             copied << path;
             if (!result.files.contains(name))
                 result.files << name;
