@@ -11,6 +11,7 @@
 #include "FileSrc.h"
 #include "FormData.h"
 #include "PictureDrops.h"
+#include "PictureFacts.h"
 #include "PictureToolTips.h"
 #include "ProjectDocument.h"
 #include "ProjectFile.h"
@@ -284,7 +285,7 @@ void TForm1::imagenameKeyPress(QChar &key)
 void TForm1::openPictureInto(TFileLabel *label)
 {
     if (OpenDialog1.Execute(this))
-        label->setFileName(OpenDialog1.FileName);
+        label->setFileName(Hoverlux::resolvedPicturePath(OpenDialog1.FileName));
 }
 
 void TForm1::FlatSpeedButton1Click()

@@ -28,6 +28,32 @@ QString &lastSaveFolder()
     return folder;
 }
 
+// Qt's folder dialog refuses a folder typed that is not there yet ("Directory
+// not found"); an export makes it, as --export does.
+class ExportFolderDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    MadeFolders madeFolders;
+
+protected:
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && !QFileInfo::exists(chosen.constFirst())) {
+            MadeFolders made = makeFolders(chosen.constFirst());
+            if (!made.failure.isEmpty()) {
+                showMessage(this, QStringLiteral("Cannot make the folder %1: %2")
+                                      .arg(QDir::toNativeSeparators(chosen.constFirst()), made.failure));
+                return;
+            }
+            madeFolders.made << made.made;
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 WindowCommandHost::WindowCommandHost(QWidget *opener, QString scriptPath, ShowCode showCode)
@@ -64,7 +90,7 @@ void WindowCommandHost::tellRecovered(const QString &found)
 
 QString WindowCommandHost::askFolder()
 {
-    QFileDialog dialog(nullptr, QStringLiteral("Export rollover to folder"));
+    ExportFolderDialog dialog(nullptr, QStringLiteral("Export rollover to folder"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -73,13 +99,20 @@ QString WindowCommandHost::askFolder()
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setDirectory(lastExportFolder().isEmpty() ? QDir::homePath() : lastExportFolder());
     keepAboveOpener(dialog, m_opener);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    m_madeFolders = dialog.madeFolders;
+    if (answer != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return {};
     lastExportFolder() = chosen.constFirst();
     return chosen.constFirst();
+}
+
+void WindowCommandHost::removeMadeFolders()
+{
+    Hoverlux::removeMadeFolders(m_madeFolders);
 }
 
 bool WindowCommandHost::confirmReplacing(const QString &folder, const QStringList &existing)

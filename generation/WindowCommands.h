@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "CommandDialogs.h"
+#include "MadeFolders.h"
 
 #include <QPointer>
 #include <QString>
@@ -33,6 +34,7 @@ public:
     void tell(const QString &message) override;
     void tellRecovered(const QString &found) override;
     QString askFolder() override;
+    void removeMadeFolders() override;
     bool confirmReplacing(const QString &folder, const QStringList &existing) override;
     QString askFileName(const QString &proposedName) override;
     void beginQuestions() override;
@@ -45,6 +47,7 @@ private:
     QString m_scriptPath;
     ShowCode m_showCode;
     std::optional<OpenerDisabled> m_disabled;
+    MadeFolders m_madeFolders;
 };
 
 // The save command, run by the Generate dialog's Save and by File > Save:

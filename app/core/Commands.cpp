@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,6 +26,10 @@ namespace {
 bool mayGenerate(const Project &settings, CommandHost &host)
 {
     if (const QString refusal = RolloverOutput::refusal(settings); !refusal.isEmpty()) {
+        host.refuse(refusal);
+        return false;
+    }
+    if (const QString refusal = pictureRefusal(settings.rollover); !refusal.isEmpty()) {
         host.refuse(refusal);
         return false;
     }
@@ -106,6 +112,10 @@ bool runExport(const Project &settings, CommandHost &host)
         host.refuse(refusal);
         return false;
     }
+    if (const QString refusal = pictureRefusal(settings.rollover); !refusal.isEmpty()) {
+        host.refuse(refusal);
+        return false;
+    }
     // Whatever can be found wrong without a folder is reported before asking.
     const RolloverOutput output(settings);
     const QList<ExportFile> files = output.exportFiles(rolloverScript(settings, host, u"exported"_s));
@@ -124,27 +134,32 @@ bool runExport(const Project &settings, CommandHost &host)
     {
         const Questions questions(host);
         const QString folder = host.askFolder();
+        // Whatever ends the export before its files are in place takes away
+        // the folders made for it.
+        auto removeMade = qScopeGuard([&host] { host.removeMadeFolders(); });
         if (folder.isEmpty())
             return false;
-        const QString pictureFolder = below.isEmpty() ? folder : QDir(folder).filePath(below);
+        // Held from here to the write: the files go where the question asked.
+        const ExportFolder held(folder);
         // An export a crash cut short is finished first: what the folder holds
         // afterwards is what the question below lists.
-        for (const QString &each :
-            below.isEmpty() ? QStringList { folder } : QStringList { folder, pictureFolder }) {
-            if (!QFileInfo(each).isDir())
-                continue;
-            if (const QString found = recoverInterruptedExport(each); !found.isEmpty())
+        if (const QString found = recoverInterruptedExport(held); !found.isEmpty())
+            host.tellRecovered(found);
+        const QString pictureFolder = below.isEmpty() ? folder : QDir(folder).filePath(below);
+        std::optional<ExportFolder> heldPictures;
+        if (!below.isEmpty() && QFileInfo(pictureFolder).isDir()) {
+            heldPictures.emplace(pictureFolder);
+            if (const QString found = recoverInterruptedExport(*heldPictures); !found.isEmpty())
                 host.tellRecovered(found);
         }
-        const auto conflicts = [&](const QList<ExportFile> &those, const QString &in,
-                                   const QString &shownAs) {
-            QStringList existing = QFileInfo(in).isDir() ? existingExportFiles(those, in) : QStringList();
+        const auto conflicts = [&](const QList<ExportFile> &those, const ExportFolder &in, const QString &shownAs) {
+            QStringList existing = existingExportFiles(those, in);
             // Rollovers of the modern code share their folder: a file that
             // already holds the same bytes, such as the stylesheet, is no conflict.
             if (settings.codeStyle == CodeStyle::Modern) {
                 existing.removeIf([&](const QString &name) {
                     return std::any_of(those.cbegin(), those.cend(), [&](const ExportFile &file) {
-                        return file.name == name && holdsSameBytes(file, in);
+                        return file.name == name && holdsSameBytes(file, in.path());
                     });
                 });
             }
@@ -152,21 +167,25 @@ bool runExport(const Project &settings, CommandHost &host)
                 name.prepend(shownAs);
             return existing;
         };
-        QStringList existing = conflicts(pageFiles, folder, QString());
-        if (!pictureFiles.isEmpty())
-            existing += conflicts(pictureFiles, pictureFolder, below + u'/');
+        QStringList existing = conflicts(pageFiles, held, QString());
+        if (heldPictures)
+            existing += conflicts(pictureFiles, *heldPictures, below + u'/');
         if (!existing.isEmpty() && !host.confirmReplacing(folder, existing))
             return false;
         QString found;
         if (!pictureFiles.isEmpty()) {
-            if (!QDir().mkpath(pictureFolder))
-                throw Exception(
-                    u"Cannot make the pictures folder %1"_s.arg(QDir::toNativeSeparators(pictureFolder)));
-            writeExport(pictureFiles, pictureFolder, &found);
+            if (!heldPictures) {
+                if (!QDir().mkpath(pictureFolder))
+                    throw Exception(
+                        u"Cannot make the pictures folder %1"_s.arg(QDir::toNativeSeparators(pictureFolder)));
+                heldPictures.emplace(pictureFolder);
+            }
+            writeExport(pictureFiles, *heldPictures, &found);
             if (!found.isEmpty())
                 host.tellRecovered(found);
         }
-        page = writeExport(pageFiles, folder, &found);
+        page = writeExport(pageFiles, held, &found);
+        removeMade.dismiss();
         if (!found.isEmpty())
             host.tellRecovered(found);
     }

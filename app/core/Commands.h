@@ -27,8 +27,12 @@ public:
     // What finishing an export that a crash interrupted found.
     virtual void tellRecovered(const QString &found) = 0;
 
-    // The folder to export into, or the empty string to stop.
+    // The folder to export into, or the empty string to stop; a folder not
+    // there yet is made, and noted for removeMadeFolders.
     virtual QString askFolder() = 0;
+    // Takes away the folders askFolder made, when the export ends before its
+    // files are in place.
+    virtual void removeMadeFolders() {}
     // Whether the files the folder holds under export names may be replaced.
     virtual bool confirmReplacing(const QString &folder, const QStringList &existing) = 0;
     // The file to save the script as, proposed proposedName; empty to stop.

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "FileSrc.h"
 #include "FormData.h"
+#include "MadeFolders.h"
 #include "ProjectFile.h"
 #include "SafeFile.h"
 #include "ScriptWriter.h"
@@ -91,14 +92,18 @@ public:
 
     QString askFolder() override
     {
-        m_made = !QFileInfo::exists(m_folder);
-        if (m_made && !QDir().mkpath(m_folder)) {
-            m_made = false;
-            say(m_err, u"Cannot make the folder %1"_s.arg(QDir::toNativeSeparators(m_folder)));
-            return {};
+        if (!QFileInfo::exists(m_folder)) {
+            m_madeFolders = makeFolders(m_folder);
+            if (!m_madeFolders.failure.isEmpty()) {
+                say(m_err, u"Cannot make the folder %1: %2"_s.arg(QDir::toNativeSeparators(m_folder),
+                                                                 m_madeFolders.failure));
+                return {};
+            }
         }
         return m_folder;
     }
+
+    void removeMadeFolders() override { Hoverlux::removeMadeFolders(m_madeFolders); }
 
     bool confirmReplacing(const QString &folder, const QStringList &existing) override
     {
@@ -110,18 +115,11 @@ public:
         return false;
     }
 
-    // Nothing was written: a folder made for the export goes again.
-    void removeMadeFolder()
-    {
-        if (m_made)
-            QDir().rmdir(m_folder);
-    }
-
 private:
     QString m_folder;
     bool m_force;
     std::FILE *m_err;
-    bool m_made = false;
+    MadeFolders m_madeFolders;
 };
 
 // Prints the code window's lines, head line first.
@@ -184,7 +182,6 @@ int exportProject(const QString &folder, const QString &projectPath, bool force,
         return runExport(*project, host) ? 0 : 1;
     } catch (const Exception &error) {
         host.fail(error);
-        host.removeMadeFolder();
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "PreviewWriter.h"
 
 #include "Exception.h"
+#include "PictureFile.h"
 #include "SafeFile.h"
 
 #include <QDir>
@@ -113,7 +114,7 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
             continue;
         }
         try {
-            SafeFile::replaceIfDifferent(path, pictureFolder + name);
+            SafeFile::replaceIfDifferent(openPicture(path), path, pictureFolder + name);
             copied << path;
             const QString inFolder = page.picturesFolder.isEmpty() ? name : page.picturesFolder + u'/' + name;
             if (!result.files.contains(inFolder))
