@@ -45,6 +45,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QSettings>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -321,10 +322,10 @@ int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     // The remembered code style and recent projects stay in the case's own
     // folder, out of the user's and of other runs'.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir::tempPath() + QStringLiteral("/config")));
-    QApplication app(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath() + QStringLiteral("/settings"));
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
     const QStringList commands { QStringLiteral("preview"), QStringLiteral("preview-twice"),

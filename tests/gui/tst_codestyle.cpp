@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
+#include <QSettings>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,8 +39,7 @@ public:
     {
         // The remembered style goes to a settings file of this test's own,
         // so that the tests that run beside it keep the classic default.
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path());
     }
 
 protected:
