@@ -1,6 +1,7 @@
 #include "PictureFacts.h"
 
 #include "PictureFile.h"
+#include "PictureSize.h"
 #include "SafeFile.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <avif/avif.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,15 +23,17 @@ namespace {
 
 bool hasPictureSuffix(const QString &path)
 {
-    static const QStringList suffixes{QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpe"),
-                                      QStringLiteral("jpeg"), QStringLiteral("png")};
+    static const QStringList suffixes { QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpe"),
+        QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"), QStringLiteral("svg"),
+        QStringLiteral("avif") };
     return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
 }
 
 QString fileSizeText(qint64 bytes)
 {
     const QLocale locale;
-    const QString exact = bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(locale.toString(bytes));
+    const QString exact
+        = bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(locale.toString(bytes));
     if (bytes < 1024)
         return exact;
     return QStringLiteral("%1 (%2)").arg(
@@ -42,6 +46,29 @@ bool exceedsReadLimit(QSize size)
 {
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     return limitBytes > 0 && qint64(size.width()) * size.height() * 4 > limitBytes;
+}
+
+// The first frame of an AVIF picture, empty when it is none or cannot be read.
+QImage readAvif(const QString &path)
+{
+    avifDecoder *decoder = avifDecoderCreate();
+    if (!decoder)
+        return {};
+    QImage image;
+    if (avifDecoderSetIOFile(decoder, QFile::encodeName(path).constData()) == AVIF_RESULT_OK
+        && avifDecoderParse(decoder) == AVIF_RESULT_OK && avifDecoderNextImage(decoder) == AVIF_RESULT_OK) {
+        image = QImage(int(decoder->image->width), int(decoder->image->height), QImage::Format_RGBA8888);
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, decoder->image);
+        rgb.format = AVIF_RGB_FORMAT_RGBA;
+        rgb.depth = 8;
+        rgb.pixels = image.bits();
+        rgb.rowBytes = uint32_t(image.bytesPerLine());
+        if (image.isNull() || avifImageYUVToRGB(decoder->image, &rgb) != AVIF_RESULT_OK)
+            image = QImage();
+    }
+    avifDecoderDestroy(decoder);
+    return image;
 }
 
 QString pixelSizeText(QSize size)
@@ -75,9 +102,8 @@ QSize pictureSize(const QString &path)
 {
     if (!isPictureChosen(path) || !QFileInfo(path).isFile())
         return {};
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead() ? reader.size() : QSize();
+    // From the header, as the modern code's width and height are: AVIF too.
+    return pictureFileSize(path);
 }
 
 PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
@@ -108,7 +134,14 @@ PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
     reader.setDecideFormatFromContent(true);
     // The size is read from the header before the whole picture is.
     facts.size = reader.size();
-    const QImage image = reader.read();
+    QImage image = reader.read();
+    if (image.isNull() && !facts.size.isValid()) {
+        // Qt reads no AVIF; libavif does.
+        if (const QSize size = pictureFileSize(path); size.isValid() && !exceedsReadLimit(size)) {
+            image = readAvif(path);
+            facts.size = image.isNull() ? size : image.size();
+        }
+    }
     if (image.isNull()) {
         // The reader refuses pixels beyond its limit; the size is known still.
         if (facts.size.isValid() && exceedsReadLimit(facts.size))
@@ -134,11 +167,11 @@ PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
 
 QList<ShownPicture> shownPictures(const RolloverSettings &settings)
 {
-    QList<ShownPicture> pictures{{QStringLiteral("primary"), settings.upPath}};
+    QList<ShownPicture> pictures { { QStringLiteral("primary"), settings.upPath } };
     if (settings.secondImage)
-        pictures.append({QStringLiteral("secondary"), settings.downPath});
+        pictures.append({ QStringLiteral("secondary"), settings.downPath });
     if (settings.onClickImage)
-        pictures.append({QStringLiteral("on-click"), settings.clickPath});
+        pictures.append({ QStringLiteral("on-click"), settings.clickPath });
     return pictures;
 }
 
@@ -162,7 +195,8 @@ QString sizeMismatchNote(const QList<ShownPicture> &pictures)
 
 QString pictureToolTip(const QString &path, const PictureFacts &facts, const QString &note)
 {
-    QString html = QStringLiteral("<html><body><p style=\"white-space:pre\">%1</p>").arg(path.toHtmlEscaped());
+    QString html
+        = QStringLiteral("<html><body><p style=\"white-space:pre\">%1</p>").arg(path.toHtmlEscaped());
     if (facts.readable) {
         QByteArray png;
         QBuffer buffer(&png);

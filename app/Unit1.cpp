@@ -55,7 +55,8 @@ TForm1::TForm1(QWidget *parent)
     for (TFileLabel *label : { ui->buttonup, ui->buttondown, ui->buttonclick })
         label->setFileName(QString(Hoverlux::noPictureChosen));
     ui->url->setText(WebAddresses::defaultLink());
-    OpenDialog1.Filter = QStringLiteral("All supported files|*.gif;*.jpg;*.jpe;*.jpeg;*.png;");
+    OpenDialog1.Filter
+        = QStringLiteral("All supported files|*.gif;*.jpg;*.jpe;*.jpeg;*.png;*.webp;*.svg;*.avif;");
 
     ui->imagename->OnKeyPress = [this](QChar &key) { imagenameKeyPress(key); };
     Hoverlux::keepToScriptName(ui->imagename);

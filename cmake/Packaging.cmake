@@ -32,7 +32,9 @@ set(CPACK_HOVERLUX_BINARY_LIST ${PROJECT_BINARY_DIR}/package-binaries.txt)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageDepends.cmake)
 # The windows' layout is measured with Liberation Sans; most desktops now
 # start a Wayland session, whose platform plugin is a package of its own.
-set(CPACK_HOVERLUX_EXTRA_DEPENDS "fonts-liberation2, qt6-wayland")
+# Qt reads WebP and SVG pictures, for their tooltips, through plugins that
+# no library check finds.
+set(CPACK_HOVERLUX_EXTRA_DEPENDS "fonts-liberation2, qt6-wayland, qt6-image-formats-plugins, libqt6svg6")
 # The desktop's opener, through which Preview, Help and the About links reach
 # the browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")

@@ -9,6 +9,8 @@ mode=${1:-run}
 packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
 # The loopback preview server's HTTP library.
 packages="$packages libmicrohttpd-dev"
+# Pictures in WebP and SVG (Qt's plugins) and AVIF (libavif, which Qt 6.4 lacks).
+packages="$packages qt6-image-formats-plugins libqt6svg6 libavif-dev"
 if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox imagemagick chromium"
     # The installed desktop entry, AppStream data, man page and package are checked too.

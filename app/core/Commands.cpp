@@ -152,21 +152,22 @@ bool runExport(const Project &settings, CommandHost &host)
             if (const QString found = recoverInterruptedExport(*heldPictures); !found.isEmpty())
                 host.tellRecovered(found);
         }
-        const auto conflicts = [&](const QList<ExportFile> &those, const ExportFolder &in, const QString &shownAs) {
-            QStringList existing = existingExportFiles(those, in);
-            // Rollovers of the modern code share their folder: a file that
-            // already holds the same bytes, such as the stylesheet, is no conflict.
-            if (settings.codeStyle == CodeStyle::Modern) {
-                existing.removeIf([&](const QString &name) {
-                    return std::any_of(those.cbegin(), those.cend(), [&](const ExportFile &file) {
-                        return file.name == name && holdsSameBytes(file, in.path());
-                    });
-                });
-            }
-            for (QString &name : existing)
-                name.prepend(shownAs);
-            return existing;
-        };
+        const auto conflicts
+            = [&](const QList<ExportFile> &those, const ExportFolder &in, const QString &shownAs) {
+                  QStringList existing = existingExportFiles(those, in);
+                  // Rollovers of the modern code share their folder: a file that
+                  // already holds the same bytes, such as the stylesheet, is no conflict.
+                  if (settings.codeStyle == CodeStyle::Modern) {
+                      existing.removeIf([&](const QString &name) {
+                          return std::any_of(those.cbegin(), those.cend(), [&](const ExportFile &file) {
+                              return file.name == name && holdsSameBytes(file, in.path());
+                          });
+                      });
+                  }
+                  for (QString &name : existing)
+                      name.prepend(shownAs);
+                  return existing;
+              };
         QStringList existing = conflicts(pageFiles, held, QString());
         if (heldPictures)
             existing += conflicts(pictureFiles, *heldPictures, below + u'/');

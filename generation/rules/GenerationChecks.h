@@ -33,7 +33,7 @@ QString linkAddressRefusal(const QString &url);
 
 // Why a picture in use (the primary, and the secondary and on-click pictures
 // while ticked) cannot be taken as a picture, naming it and the reason (see
-// openPicture): a link, or a file that is not a GIF, JPEG or PNG picture.
+// openPicture): a link, or a file that is not a GIF, JPEG, PNG, WebP, SVG or AVIF picture.
 // Empty when every one can; what does not exist, is no regular file or cannot
 // be read, each command reports as it reads the pictures.
 QString pictureRefusal(const RolloverSettings &settings);

@@ -45,9 +45,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
-#include <QSettings>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -56,6 +56,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -92,10 +94,33 @@ QJsonObject readCase(const QString &path)
 void paintPicture(const QJsonObject &picture, int scale = 1)
 {
     const QString path = picture.value(u"path").toString();
-    QImage image(picture.value(u"width").toInt(48) * scale, picture.value(u"height").toInt(32) * scale,
-        QImage::Format_RGB32);
-    image.fill(QColor::fromString(picture.value(u"color").toString()));
-    if (!image.save(path, "PNG"))
+    const QSize size(picture.value(u"width").toInt(48) * scale, picture.value(u"height").toInt(32) * scale);
+    const QString colour = picture.value(u"color").toString();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    bool written = false;
+    if (suffix == u"svg") {
+        QFile file(path);
+        written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(
+                   QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                                  "<rect width=\"100%\" height=\"100%\" fill=\"%3\"/></svg>\n")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(colour)
+                       .toUtf8())
+                > 0;
+    } else if (suffix == u"avif") {
+        // Qt writes no AVIF; ImageMagick, which the tests install, does.
+        written
+            = QProcess::execute(QStringLiteral("convert"),
+                  { u"-size"_s, u"%1x%2"_s.arg(size.width()).arg(size.height()), u"xc:"_s + colour, path })
+            == 0;
+    } else {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor::fromString(colour));
+        written = image.save(path, suffix == u"webp" ? "WEBP" : "PNG");
+    }
+    if (!written)
         errors << QStringLiteral("cannot write the picture %1").arg(path);
     if (const QJsonObject twin = picture.value(u"twin").toObject(); !twin.isEmpty()) {
         QJsonObject sized = twin;
@@ -325,7 +350,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The remembered code style and recent projects stay in the case's own
     // folder, out of the user's and of other runs'.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath() + QStringLiteral("/settings"));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath() + QStringLiteral("/settings"));
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
     const QStringList commands { QStringLiteral("preview"), QStringLiteral("preview-twice"),

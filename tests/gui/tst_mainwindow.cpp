@@ -180,7 +180,7 @@ private Q_SLOTS:
 
         onNextModal<QFileDialog>([picture](QFileDialog *dialog) {
             QCOMPARE(dialog->nameFilters().constFirst(),
-                     u"All supported files (*.gif *.jpg *.jpe *.jpeg *.png)"_qs);
+                     u"All supported files (*.gif *.jpg *.jpe *.jpeg *.png *.webp *.svg *.avif)"_qs);
             // Typed, as a user would: selectFile() on a folder that is still
             // loading can lose the name, and accept() then opens the folder.
             if (auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs))

@@ -1,5 +1,7 @@
 #include "PictureFile.h"
 
+#include "PictureSize.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -108,7 +110,21 @@ QString pictureContentProblem(int fd)
 {
     if (isGif(fd) || isPng(fd) || isJpeg(fd))
         return {};
-    return QStringLiteral("it is not a GIF, JPEG or PNG picture");
+    // WebP, SVG and AVIF: a head that gives the picture its size.
+    QByteArray head(pictureHeadLimit, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < head.size()) {
+        const ssize_t read = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    head.truncate(got);
+    if (pictureSizeFromHead(head).isValid())
+        return {};
+    return QStringLiteral("it is not a GIF, JPEG, PNG, WebP, SVG or AVIF picture");
 }
 
 FileHandle openPicture(const QString &path)

@@ -6,8 +6,9 @@
 
 namespace Hoverlux {
 
-// Why the regular file open at fd cannot be a GIF, JPEG or PNG picture: its
-// content does not begin as one of them does, or gives it no size. Empty when
+// Why the regular file open at fd cannot be a GIF, JPEG, PNG, WebP, SVG or
+// AVIF picture: its content does not begin as one of them does, or gives it
+// no size. Empty when
 // it can. Reads with pread, so the file's position stays where it was.
 QString pictureContentProblem(int fd);
 

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <avif/avif.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -173,6 +175,29 @@ QSize svgSize(const QByteArray &head)
     return {};
 }
 
+// An ISO media file whose brand says AVIF: its first box is "ftyp".
+bool looksLikeAvif(const Bytes &b)
+{
+    return b.startsWith(4, "ftyp")
+        && (b.startsWith(8, "avif") || b.startsWith(8, "avis") || b.startsWith(8, "mif1"));
+}
+
+// The size libavif reads from the file's boxes, without decoding a pixel.
+QSize avifSizeFromHead(const QByteArray &head)
+{
+    avifDecoder *decoder = avifDecoderCreate();
+    if (!decoder)
+        return {};
+    QSize size;
+    if (avifDecoderSetIOMemory(
+            decoder, reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()))
+            == AVIF_RESULT_OK
+        && avifDecoderParse(decoder) == AVIF_RESULT_OK)
+        size = checked(decoder->image->width, decoder->image->height);
+    avifDecoderDestroy(decoder);
+    return size;
+}
+
 } // namespace
 
 QSize pictureSizeFromHead(const QByteArray &head)
@@ -182,6 +207,8 @@ QSize pictureSizeFromHead(const QByteArray &head)
         if (const QSize size = reader(bytes); size.isValid())
             return size;
     }
+    if (looksLikeAvif(bytes))
+        return avifSizeFromHead(head);
     return svgSize(head);
 }
 

@@ -7,8 +7,8 @@
 namespace Hoverlux {
 
 // A picture's size in CSS pixels, read from its header alone: GIF, PNG, JPEG,
-// WebP, and SVG (its width and height in pixels, else its viewBox). Needs no
-// picture decoder, so the command line reads it without a window system.
+// WebP, AVIF (its boxes, read by libavif) and SVG (its width and height in
+// pixels, else its viewBox). Decodes no pixel and needs no window system.
 // Invalid when the bytes are no such picture or give it no size. head holds
 // the file's first bytes (see pictureHeadLimit); bytes missing at the end
 // make the size unknown, never a wrong one.
