@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Hoverlux {
@@ -46,11 +47,28 @@ bool alreadyInPlace(const ExportFile &file, const QDir &folder)
     return !file.sourcePath.isEmpty() && sameFile(file.sourcePath, folder.filePath(file.name));
 }
 
+// Whether the folder's file under file's name holds exactly its bytes. A
+// picture that cannot be read counts as different: the export says why.
+bool holdsExportedBytes(const ExportFile &file, int folder, const QDir &dir)
+{
+    try {
+        const FileHandle existing = SafeFile::openExistingRegular(folder, QFile::encodeName(file.name));
+        if (!existing.isOpen())
+            return false;
+        if (file.sourcePath.isEmpty())
+            return SafeFile::holdsBytes(existing, dir.filePath(file.name), file.content);
+        return SafeFile::sameBytes(
+            SafeFile::openRegular(file.sourcePath), file.sourcePath, existing, dir.filePath(file.name));
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
 } // namespace
 
 QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSettings &appearance)
 {
-    QStringList lines{
+    QStringList lines {
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<html>"),
         QStringLiteral("<head>"),
@@ -65,14 +83,14 @@ QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSe
     return lines;
 }
 
-QList<ExportFile> exportFiles(const RolloverSettings &settings, const AppearanceSettings &appearance,
-                              const QByteArray &script)
+QList<ExportFile> exportFiles(
+    const RolloverSettings &settings, const AppearanceSettings &appearance, const QByteArray &script)
 {
     // The page first: it refuses when neither picture is switched on.
     const QByteArray page = crlfText(exportPageLines(settings, appearance));
 
-    QList<ExportFile> files{{QString(codeScriptFileName), savedScriptContent(script, settings), {}}};
-    QStringList pictures{settings.upPath};
+    QList<ExportFile> files { { QString(codeScriptFileName), savedScriptContent(script, settings), {} } };
+    QStringList pictures { settings.upPath };
     if (settings.secondImage)
         pictures << settings.downPath;
     if (settings.onClickImage)
@@ -82,27 +100,31 @@ QList<ExportFile> exportFiles(const RolloverSettings &settings, const Appearance
         const QString name = pictureFileName(picture);
         if (name.isEmpty() || name == u"." || name == u"..")
             throw Exception(QStringLiteral("The picture path %1 names no file").arg(shown(picture)));
-        const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == name; });
+        const auto clash = std::find_if(
+            files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == name; });
         if (clash != files.cend()) {
             if (!clash->sourcePath.isEmpty() && sameFile(clash->sourcePath, picture))
                 continue;
             const QString other = clash->sourcePath.isEmpty() ? clash->name : shown(clash->sourcePath);
-            throw Exception(QStringLiteral("%1 and %2 would both be exported as %3, but the page can show only one "
-                                           "of them: give one of the pictures another file name")
-                                .arg(other, shown(picture), name));
+            throw Exception(
+                QStringLiteral("%1 and %2 would both be exported as %3, but the page can show only one "
+                               "of them: give one of the pictures another file name")
+                    .arg(other, shown(picture), name));
         }
         checkReadable(picture);
-        files.append({name, {}, picture});
+        files.append({ name, {}, picture });
     }
 
     const QString pageName(exportPageFileName);
-    const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == pageName; });
+    const auto clash = std::find_if(
+        files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == pageName; });
     if (clash != files.cend()) {
-        throw Exception(QStringLiteral("The picture %1 would be exported under the name of the page, %2: give it "
-                                       "another file name")
-                            .arg(shown(clash->sourcePath), pageName));
+        throw Exception(
+            QStringLiteral("The picture %1 would be exported under the name of the page, %2: give it "
+                           "another file name")
+                .arg(shown(clash->sourcePath), pageName));
     }
-    files.append({pageName, page, {}});
+    files.append({ pageName, page, {} });
     return files;
 }
 
@@ -110,10 +132,20 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
 {
     QStringList existing;
     const QDir dir(folder);
+    const FileHandle folderHandle(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const ExportFile &file : files) {
-        struct stat info {};
-        if (!alreadyInPlace(file, dir) && ::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) == 0)
-            existing << file.name;
+        struct stat info
+        {
+        };
+        if (alreadyInPlace(file, dir)
+            || ::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) != 0)
+            continue;
+        // A file that already holds what the export would write is not replaced, so nobody is asked.
+        if (folderHandle.isOpen() && S_ISREG(info.st_mode)
+            && holdsExportedBytes(file, folderHandle.fd(), dir))
+            continue;
+        existing << file.name;
     }
     return existing;
 }

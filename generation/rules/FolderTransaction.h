@@ -36,8 +36,11 @@ public:
     explicit FolderTransaction(QString folder);
     ~FolderTransaction();
 
+    // A file that the folder already holds with these bytes is left as it is:
+    // not written, not synced, its time stamps kept.
     void addFile(const QString &name, const QByteArray &content);
-    // A copy of the regular file at sourcePath.
+    // A copy of the regular file at sourcePath; likewise left alone when
+    // the folder's file already holds its bytes.
     void addCopy(const QString &name, const QString &sourcePath);
 
     // Moves every file into place; after a failure nothing has changed.
@@ -77,6 +80,7 @@ public:
     };
 
 private:
+    void openFolderOnce(const QString &forName);
     void open(const QString &forName);
     void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill);
     void moveIntoPlace(int index);

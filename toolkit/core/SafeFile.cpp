@@ -165,7 +165,8 @@ qint64 readAt(const FileHandle &file, const QString &path, char *buffer, qint64 
 }
 
 // Both files hold size bytes; true when the bytes are the same.
-bool sameContent(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath, off_t size)
+bool sameContent(
+    const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath, off_t size)
 {
     constexpr qint64 piece = 64 * 1024;
     const std::unique_ptr<char[]> left(new char[piece]);
@@ -186,16 +187,14 @@ bool sameContent(const FileHandle &a, const QString &aPath, const FileHandle &b,
 
 FileError::FileError(const QString &path, int errorCode)
     : FileError(path, errorCode, systemErrorText(errorCode))
-{
-}
+{ }
 
 FileError::FileError(const QString &path, int errorCode, const QString &reason)
     : Exception(QStringLiteral("%1: %2").arg(path, reason))
     , m_path(path)
     , m_errorCode(errorCode)
     , m_reason(reason)
-{
-}
+{ }
 
 FileHandle::~FileHandle()
 {
@@ -234,7 +233,9 @@ FileHandle openRegular(const QString &path)
     const QByteArray name = nativeName(path);
     // Looked at before it is opened: opening a named pipe waits for a writer,
     // and opening a device may already act on it.
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(name.constData(), &info) != 0)
         throw FileError(path, errno);
     if (!S_ISREG(info.st_mode))
@@ -269,7 +270,8 @@ QByteArray readAll(const QString &path)
 
 FileHandle createExclusive(const QString &path, mode_t mode)
 {
-    FileHandle file(::open(nativeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    FileHandle file(
+        ::open(nativeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file.isOpen())
         throw FileError(path, errno);
     return file;
@@ -317,7 +319,8 @@ void copyContent(const FileHandle &from, const QString &fromPath, const FileHand
     char buffer[64 * 1024];
     for (;;) {
         if (inKernel) {
-            const ssize_t moved = ::copy_file_range(from.fd(), nullptr, to.fd(), nullptr, std::size_t(1) << 30, 0);
+            const ssize_t moved
+                = ::copy_file_range(from.fd(), nullptr, to.fd(), nullptr, std::size_t(1) << 30, 0);
             if (moved > 0)
                 continue;
             if (moved < 0) {
@@ -341,8 +344,11 @@ void copyContent(const FileHandle &from, const QString &fromPath, const FileHand
 
 void replace(const QString &path, const QByteArray &bytes, Sync sync, mode_t mode)
 {
-    struct stat existing {};
-    const bool keepPermissions = ::lstat(nativeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    struct stat existing
+    {
+    };
+    const bool keepPermissions
+        = ::lstat(nativeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
 
     FileBeside fresh(path, mode);
     writeAll(fresh.file(), path, bytes.constData(), bytes.size());
@@ -354,7 +360,9 @@ void replace(const QString &path, const QByteArray &bytes, Sync sync, mode_t mod
 
 bool copyWithoutOverwrite(const QString &source, const QString &destination)
 {
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::lstat(nativeName(destination).constData(), &existing) == 0)
         return false;
     if (errno != ENOENT)
@@ -367,15 +375,72 @@ bool copyWithoutOverwrite(const QString &source, const QString &destination)
     return fresh.takeFreeDestination();
 }
 
+bool holdsBytes(const FileHandle &file, const QString &path, const QByteArray &bytes)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(file.fd(), &info) != 0)
+        throw FileError(path, errno);
+    if (!S_ISREG(info.st_mode) || info.st_size != bytes.size())
+        return false;
+    QByteArray held(bytes.size(), Qt::Uninitialized);
+    for (qsizetype at = 0; at < held.size();) {
+        const qint64 got = readAt(file, path, held.data() + at, held.size() - at, off_t(at));
+        if (got == 0)
+            return false;
+        at += got;
+    }
+    char extra = 0;
+    return held == bytes && readAt(file, path, &extra, 1, off_t(bytes.size())) == 0;
+}
+
+bool sameBytes(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath)
+{
+    struct stat aInfo
+    {
+    };
+    struct stat bInfo
+    {
+    };
+    if (::fstat(a.fd(), &aInfo) != 0)
+        throw FileError(aPath, errno);
+    if (::fstat(b.fd(), &bInfo) != 0)
+        throw FileError(bPath, errno);
+    if (!S_ISREG(aInfo.st_mode) || !S_ISREG(bInfo.st_mode) || aInfo.st_size != bInfo.st_size)
+        return false;
+    return (aInfo.st_dev == bInfo.st_dev && aInfo.st_ino == bInfo.st_ino)
+        || sameContent(a, aPath, b, bPath, aInfo.st_size);
+}
+
+FileHandle openExistingRegular(int dir, const QByteArray &name)
+{
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    FileHandle file(::openat(dir, name.constData(), flags | O_NOATIME));
+    // O_NOATIME is the owner's alone.
+    if (!file.isOpen() && errno == EPERM)
+        file = FileHandle(::openat(dir, name.constData(), flags));
+    struct stat info
+    {
+    };
+    if (file.isOpen() && (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)))
+        file.close();
+    return file;
+}
+
 Refresh replaceIfDifferent(const QString &source, const QString &destination)
 {
     const FileHandle in = openRegular(source);
-    struct stat sourceInfo {};
+    struct stat sourceInfo
+    {
+    };
     if (::fstat(in.fd(), &sourceInfo) != 0)
         throw FileError(source, errno);
     const QByteArray target = nativeName(destination);
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::lstat(target.constData(), &existing) != 0) {
         if (errno != ENOENT)
             throw FileError(destination, errno);
@@ -394,10 +459,14 @@ Refresh replaceIfDifferent(const QString &source, const QString &destination)
     if (S_ISREG(existing.st_mode) && existing.st_size == sourceInfo.st_size) {
         if (existing.st_dev == sourceInfo.st_dev && existing.st_ino == sourceInfo.st_ino)
             return Refresh::Unchanged; // the copy itself was chosen
-        const FileHandle copy(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-        struct stat opened {};
+        const FileHandle copy(
+            ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat opened
+        {
+        };
         if (copy.isOpen() && ::fstat(copy.fd(), &opened) == 0 && S_ISREG(opened.st_mode)
-            && opened.st_ino == existing.st_ino && sameContent(in, source, copy, destination, sourceInfo.st_size))
+            && opened.st_ino == existing.st_ino
+            && sameContent(in, source, copy, destination, sourceInfo.st_size))
             return Refresh::Unchanged;
     }
 
