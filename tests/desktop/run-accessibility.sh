@@ -23,7 +23,7 @@ if [ ! -x "$launcher" ] || ! command -v dbus-daemon >/dev/null || ! /usr/bin/pyt
     exit 1
 fi
 
-start_display 241 290 || exit 1
+start_display || exit 1
 start_window_manager "$work/openbox.log"
 
 # A session bus of this test's own; its socket goes under /tmp, short

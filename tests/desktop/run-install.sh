@@ -184,7 +184,7 @@ if start_app env QT_QPA_PLATFORM=offscreen "$program"; then
 fi
 
 # --- samples and help, seen through a real display --------------------------
-start_display 141 190 || exit 1
+start_display || exit 1
 record_desktop_open
 opened_line() { for _ in $(seq 50); do [ "$(wc -l <"$work/opened.log" 2>/dev/null)" -ge "$1" ] && break; sleep 0.1; done
     sed -n "${1}p" "$work/opened.log" 2>/dev/null; }

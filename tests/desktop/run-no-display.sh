@@ -23,8 +23,10 @@ an unknown platform|-platform nosuch|1|needs a graphical session, and none could
 --version|--version|0|Hoverlux 1.2
 CASES
 
-# A display that does not answer: a number no X server has taken.
-silent=400
+# A display that does not answer: a number no X server has taken, past the
+# tests' own range, which the tests beside this one start servers in.
+display_range || exit 1
+silent=$((last_display + 1))
 while [ -e "/tmp/.X$silent-lock" ] || [ -e "/tmp/.X11-unix/X$silent" ]; do silent=$((silent + 1)); done
 DISPLAY=:$silent timeout 20 "$exe" >"$work/out" 2>&1
 rc=$?
