@@ -3,13 +3,20 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace Hoverlux {
 
@@ -164,21 +171,57 @@ qint64 readAt(const FileHandle &file, const QString &path, char *buffer, qint64 
     }
 }
 
-// Both files hold size bytes; true when the bytes are the same.
-bool sameContent(
-    const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath, off_t size)
+// The bytes from..to of both files; true when they are the same. Stops
+// early once another range was found to differ.
+bool sameRange(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath,
+    off_t from, off_t to, const std::atomic<bool> &differs)
 {
-    constexpr qint64 piece = 64 * 1024;
+    constexpr qint64 piece = 128 * 1024;
     const std::unique_ptr<char[]> left(new char[piece]);
     const std::unique_ptr<char[]> right(new char[piece]);
-    for (off_t at = 0; at < size;) {
-        const qint64 got = readAt(a, aPath, left.get(), piece, at);
+    for (off_t at = from; at < to && !differs;) {
+        const qint64 got = readAt(a, aPath, left.get(), std::min<qint64>(piece, to - at), at);
         // Shorter than measured: changing under us, so not the same.
         if (got == 0 || readAt(b, bPath, right.get(), got, at) != got
             || std::memcmp(left.get(), right.get(), size_t(got)) != 0)
             return false;
         at += got;
     }
+    return !differs;
+}
+
+// Both files hold size bytes; true when the bytes are the same. Large files
+// are compared in ranges side by side: one core cannot read the page cache
+// as fast as the memory delivers it.
+bool sameContent(
+    const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath, off_t size)
+{
+    constexpr off_t rangeSize = 8 * 1024 * 1024;
+    const int ranges = int(std::clamp<off_t>(
+        size / rangeSize, 1, std::max(1u, std::min(4u, std::thread::hardware_concurrency()))));
+    std::atomic<bool> differs = false;
+    std::vector<std::optional<FileError>> failures(static_cast<std::size_t>(ranges));
+    const auto compare = [&](int index) {
+        try {
+            if (!sameRange(a, aPath, b, bPath, size * index / ranges, size * (index + 1) / ranges, differs))
+                differs = true;
+        } catch (const FileError &error) {
+            failures[size_t(index)] = error;
+            differs = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int index = 1; index < ranges; ++index)
+        helpers.emplace_back(compare, index);
+    compare(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (const std::optional<FileError> &failure : failures) {
+        if (failure)
+            throw *failure;
+    }
+    if (differs)
+        return false;
     char extra = 0;
     return readAt(a, aPath, &extra, 1, size) == 0;
 }
@@ -315,6 +358,18 @@ void writeAll(const FileHandle &file, const QString &path, const char *data, qin
 
 void copyContent(const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath)
 {
+    // A whole file into an empty one: on a file system that shares blocks
+    // (Btrfs, XFS) the copy is a reflink, which costs no copying, and a
+    // later change to either file stays its own (copy on write).
+    struct stat target
+    {
+    };
+    if (::lseek(from.fd(), 0, SEEK_CUR) == 0 && ::fstat(to.fd(), &target) == 0 && target.st_size == 0
+        && ::ioctl(to.fd(), FICLONE, from.fd()) == 0) {
+        ::lseek(from.fd(), 0, SEEK_END);
+        ::lseek(to.fd(), 0, SEEK_END);
+        return;
+    }
     bool inKernel = true;
     char buffer[64 * 1024];
     for (;;) {

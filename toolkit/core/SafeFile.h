@@ -87,7 +87,8 @@ bool renameWithoutReplace(const QString &from, const QString &to);
 // Writes all size bytes; throws FileError(path) when the system refuses.
 void writeAll(const FileHandle &file, const QString &path, const char *data, qint64 size);
 
-// Copies from's bytes from its position to its end onto to, in the kernel
+// Copies from's bytes from its position to its end onto to: a whole file
+// into an empty one by reflink where the file system can, else in the kernel
 // when the file systems allow, else through a buffer.
 void copyContent(
     const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath);
