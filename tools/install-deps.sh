@@ -37,6 +37,8 @@ if [ "$mode" = bench ]; then
     packages="$packages valgrind"
     # The shared start-up probe watches the X server through DAMAGE.
     packages="$packages libxcb-damage0-dev"
+    # The preview on a reflink file system runs on a loop-mounted XFS image.
+    packages="$packages xfsprogs"
 fi
 
 missing=""
