@@ -62,7 +62,8 @@ void quitOnTerminationSignals();
 
 // Wraps a handler so that an exception thrown by it reaches the error box
 // instead of crossing the event loop.
-template <typename Handler> auto guard(Handler handler)
+template <typename Handler>
+auto guard(Handler handler)
 {
     return [handler = std::move(handler)](auto &&...args) {
         try {

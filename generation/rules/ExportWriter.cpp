@@ -68,7 +68,7 @@ bool holdsExportedBytes(const ExportFile &file, int folder, const QDir &dir)
 
 QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSettings &appearance)
 {
-    QStringList lines {
+    QStringList lines{
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<html>"),
         QStringLiteral("<head>"),
@@ -83,14 +83,14 @@ QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSe
     return lines;
 }
 
-QList<ExportFile> exportFiles(
-    const RolloverSettings &settings, const AppearanceSettings &appearance, const QByteArray &script)
+QList<ExportFile> exportFiles(const RolloverSettings &settings, const AppearanceSettings &appearance,
+                              const QByteArray &script)
 {
     // The page first: it refuses when neither picture is switched on.
     const QByteArray page = crlfText(exportPageLines(settings, appearance));
 
-    QList<ExportFile> files { { QString(codeScriptFileName), savedScriptContent(script, settings), {} } };
-    QStringList pictures { settings.upPath };
+    QList<ExportFile> files{{QString(codeScriptFileName), savedScriptContent(script, settings), {}}};
+    QStringList pictures{settings.upPath};
     if (settings.secondImage)
         pictures << settings.downPath;
     if (settings.onClickImage)
@@ -100,31 +100,27 @@ QList<ExportFile> exportFiles(
         const QString name = pictureFileName(picture);
         if (name.isEmpty() || name == u"." || name == u"..")
             throw Exception(QStringLiteral("The picture path %1 names no file").arg(shown(picture)));
-        const auto clash = std::find_if(
-            files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == name; });
+        const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == name; });
         if (clash != files.cend()) {
             if (!clash->sourcePath.isEmpty() && sameFile(clash->sourcePath, picture))
                 continue;
             const QString other = clash->sourcePath.isEmpty() ? clash->name : shown(clash->sourcePath);
-            throw Exception(
-                QStringLiteral("%1 and %2 would both be exported as %3, but the page can show only one "
-                               "of them: give one of the pictures another file name")
-                    .arg(other, shown(picture), name));
+            throw Exception(QStringLiteral("%1 and %2 would both be exported as %3, but the page can show only one "
+                                           "of them: give one of the pictures another file name")
+                                .arg(other, shown(picture), name));
         }
         checkReadable(picture);
-        files.append({ name, {}, picture });
+        files.append({name, {}, picture});
     }
 
     const QString pageName(exportPageFileName);
-    const auto clash = std::find_if(
-        files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == pageName; });
+    const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == pageName; });
     if (clash != files.cend()) {
-        throw Exception(
-            QStringLiteral("The picture %1 would be exported under the name of the page, %2: give it "
-                           "another file name")
-                .arg(shown(clash->sourcePath), pageName));
+        throw Exception(QStringLiteral("The picture %1 would be exported under the name of the page, %2: give it "
+                                       "another file name")
+                            .arg(shown(clash->sourcePath), pageName));
     }
-    files.append({ pageName, page, {} });
+    files.append({pageName, page, {}});
     return files;
 }
 
@@ -135,9 +131,7 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
     const FileHandle folderHandle(
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const ExportFile &file : files) {
-        struct stat info
-        {
-        };
+        struct stat info {};
         if (alreadyInPlace(file, dir)
             || ::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) != 0)
             continue;

@@ -51,9 +51,7 @@ qint64 nanoseconds(const timespec &time)
 
 Stamp stampOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return { info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), nanoseconds(info.st_atim) };
@@ -61,9 +59,7 @@ Stamp stampOf(const QString &path)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
@@ -92,7 +88,7 @@ private Q_SLOTS:
         appearance.hSpace = u"1"_s;
         appearance.vSpace = u"2"_s;
         appearance.border = u"3"_s;
-        const QStringList expected {
+        const QStringList expected{
             u"<!DOCTYPE html>"_s,
             u"<html>"_s,
             u"<head>"_s,
@@ -124,7 +120,7 @@ private Q_SLOTS:
         QStringList names;
         for (const ExportFile &file : files)
             names << file.name;
-        QCOMPARE(names, (QStringList { u"yourscript.js"_s, u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s }));
+        QCOMPARE(names, (QStringList{u"yourscript.js"_s, u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s}));
         QCOMPARE(files.at(1).sourcePath, path(u"off.gif"_s));
         QVERIFY(files.at(0).content.startsWith("script\r\nif (document.images) {\r\n"));
     }
@@ -153,13 +149,12 @@ private Q_SLOTS:
 
     void existingEntriesCountLinksAndFolders()
     {
-        const QList<ExportFile> files { { u"a"_s, "1", {} }, { u"b"_s, "2", {} }, { u"c"_s, "3", {} },
-            { u"d"_s, "4", {} } };
+        const QList<ExportFile> files{{u"a"_s, "1", {}}, {u"b"_s, "2", {}}, {u"c"_s, "3", {}}, {u"d"_s, "4", {}}};
         const QString folder = path(u"out"_s);
         QVERIFY(QDir().mkpath(folder + u"/b"_s));
         QVERIFY(QFile::link(folder + u"/nowhere"_s, folder + u"/c"_s));
         writeFile(folder + u"/d"_s, "old");
-        QCOMPARE(existingExportFiles(files, folder), (QStringList { u"b"_s, u"c"_s, u"d"_s }));
+        QCOMPARE(existingExportFiles(files, folder), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
     }
 
     void upToDateFilesAreLeftUntouched_data()
@@ -229,8 +224,7 @@ private Q_SLOTS:
         const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()), {}, "script");
         QCOMPARE(existingExportFiles(files, m_root->path()), QStringList());
         QCOMPARE(writeExport(files, m_root->path()), path(u"rollover.html"_s));
-        QCOMPARE(entries(m_root->path()),
-            (QStringList { u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s }));
+        QCOMPARE(entries(m_root->path()), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s}));
         QCOMPARE(readAll(path(u"on.gif"_s)), QByteArray("GIF89a on"));
     }
 
@@ -255,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(path(u"out/off.gif"_s)), QByteArray("GIF89a off"));
         // Ready to upload: readable by others, as any new file.
         QCOMPARE(modeOf(path(u"out/off.gif"_s)) & 0777, mode_t(0644));
-        QCOMPARE(entries(path(u"out"_s)), (QStringList { u"off.gif"_s, u"page.html"_s }));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"off.gif"_s, u"page.html"_s}));
     }
 
     void endWithoutCommitLeavesNothing()
@@ -267,7 +261,7 @@ private Q_SLOTS:
             transaction.addFile(u"kept.txt"_s, "new");
             transaction.addCopy(u"on.gif"_s, path(u"on.gif"_s));
         }
-        QCOMPARE(entries(path(u"out"_s)), QStringList { u"kept.txt"_s });
+        QCOMPARE(entries(path(u"out"_s)), QStringList{u"kept.txt"_s});
         QCOMPARE(readAll(path(u"out/kept.txt"_s)), QByteArray("earlier"));
     }
 
@@ -281,7 +275,7 @@ private Q_SLOTS:
         transaction.addFile(u"last"_s, "cannot replace a folder");
         const QString message = failureMessage([&] { transaction.commit(); });
         QCOMPARE(message, u"Cannot write %1: %2"_s.arg(path(u"out/last"_s), systemText(EISDIR)));
-        QCOMPARE(entries(path(u"out"_s)), (QStringList { u"first"_s, u"last"_s }));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"first"_s, u"last"_s}));
         QCOMPARE(readAll(path(u"out/first"_s)), QByteArray("earlier first"));
     }
 
@@ -289,8 +283,7 @@ private Q_SLOTS:
     {
         QVERIFY(QDir().mkpath(path(u"out"_s)));
         FolderTransaction transaction(path(u"out"_s));
-        const QString message
-            = failureMessage([&] { transaction.addCopy(u"x.gif"_s, path(u"missing.gif"_s)); });
+        const QString message = failureMessage([&] { transaction.addCopy(u"x.gif"_s, path(u"missing.gif"_s)); });
         QCOMPARE(message, u"Cannot read %1: %2"_s.arg(path(u"missing.gif"_s), systemText(ENOENT)));
         QVERIFY(entries(path(u"out"_s)).isEmpty());
     }
@@ -299,8 +292,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source"); // empty: a named pipe in the test's folder
         QTest::addColumn<QString>("reason");
-        QTest::newRow("named pipe, never waited on")
-            << QString() << u"Is a named pipe (FIFO), not a regular file"_s;
+        QTest::newRow("named pipe, never waited on") << QString() << u"Is a named pipe (FIFO), not a regular file"_s;
         QTest::newRow("device") << u"/dev/null"_s << u"Is a device, not a regular file"_s;
         QTest::newRow("folder") << u"folder"_s << systemText(EISDIR);
     }
@@ -365,7 +357,7 @@ private Q_SLOTS:
         transaction.commit();
         QCOMPARE(readAll(path(u"out/new.gif"_s)), expected);
         QCOMPARE(readAll(path(u"out/old.gif"_s)), expected);
-        QCOMPARE(entries(path(u"out"_s)), (QStringList { u"new.gif"_s, u"old.gif"_s }));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"new.gif"_s, u"old.gif"_s}));
     }
 
     // What a start finishes is only what ended runs left: a transaction under
@@ -383,11 +375,10 @@ private Q_SLOTS:
             QCOMPARE(entries(path(u"out"_s)), staged);
             transaction.commit();
         }
-        QCOMPARE(entries(path(u"out"_s)), (QStringList { u"added.txt"_s, u"kept.txt"_s }));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"added.txt"_s, u"kept.txt"_s}));
         QCOMPARE(readAll(path(u"out/kept.txt"_s)), QByteArray("new"));
         // The note of the finished transaction went with it.
-        QCOMPARE(QDir(privateTempFolder()).entryList({ u"export-*"_s }, QDir::Files | QDir::Hidden),
-            QStringList());
+        QCOMPARE(QDir(privateTempFolder()).entryList({u"export-*"_s}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A journal that cannot be followed steers nothing: the export stops and
@@ -402,11 +393,9 @@ private Q_SLOTS:
                                  u"%1/.hoverlux-export.journal: it cannot be read"_s.arg(folder);
         const QString message = failureMessage([&] { recoverInterruptedExport(folder); });
         QVERIFY2(message.startsWith(expected), qPrintable(message));
-        const QString writing = failureMessage([&] {
-            writeExport({ { u"yourscript.js"_s, "new", {} } }, folder);
-        });
+        const QString writing = failureMessage([&] { writeExport({{u"yourscript.js"_s, "new", {}}}, folder); });
         QVERIFY2(writing.contains(u".hoverlux-export.journal: it cannot be read"_s), qPrintable(writing));
-        QCOMPARE(entries(folder), (QStringList { u".hoverlux-export.journal"_s, u"yourscript.js"_s }));
+        QCOMPARE(entries(folder), (QStringList{u".hoverlux-export.journal"_s, u"yourscript.js"_s}));
         QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("earlier"));
     }
 
@@ -416,12 +405,11 @@ private Q_SLOTS:
         const QString folder = root->filePath(u"out"_s);
         QVERIFY(QDir().mkpath(folder));
         // Readable by the unprivileged child as well, but writable by nobody.
-        QVERIFY(QFile::setPermissions(root->path(),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-        QVERIFY(QFile::setPermissions(
-            folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         const std::optional<QString> message = failureAsOrdinaryUser([&] {
-            writeExport({ { u"yourscript.js"_s, "script", {} } }, folder);
+            writeExport({{u"yourscript.js"_s, "script", {}}}, folder);
         });
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         if (!message)
