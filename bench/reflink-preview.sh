@@ -12,6 +12,8 @@ work=$3
 skip() { echo "Preview on XFS (reflinks): left out, $*"; exit 0; }
 [ "$(id -u)" -eq 0 ] || skip "mounting a loop image needs root"
 command -v mkfs.xfs >/dev/null || skip "mkfs.xfs is missing (xfsprogs)"
+# A run that was stopped may have left its image mounted.
+mountpoint -q "$work/mnt" 2>/dev/null && umount "$work/mnt"
 rm -rf "$work"
 mkdir -p "$work/mnt"
 truncate -s 1G "$work/xfs.img"
