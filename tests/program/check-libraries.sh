@@ -59,5 +59,14 @@ run_reported env QT_QPA_PLATFORM=offscreen timeout 3 "$exe"
 grep -q 'libQt6Widgets\.so' <<<"$libraries" && pass "the window's run loads the widgets, and the report names them" \
     || fail "the window's run: no widgets in the loader's report: $libraries"
 
+# Without its window module beside it, the program says what it could not load.
+mkdir "$work/alone"
+cp "$exe" "$work/alone/"
+QT_QPA_PLATFORM=offscreen timeout 10 "$work/alone/$(basename "$exe")" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] && pass "no window module: exit status 1" || fail "no window module: exit status $status"
+grep -q 'cannot load its windows: .*hoverlux-window\.so' "$work/err" && pass "no window module: says which file" \
+    || fail "no window module: said $(cat "$work/err")"
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
