@@ -13,6 +13,7 @@
 #include "FormData.h"
 #include "GenerationGate.h"
 #include "PictureDrops.h"
+#include "PictureFacts.h"
 #include "PictureToolTips.h"
 #include "PreviewAddress.h"
 #include "PreviewWriter.h"
@@ -222,7 +223,7 @@ void TForm1::imagenameKeyPress(QChar &key)
 void TForm1::openPictureInto(TFileLabel *label)
 {
     if (OpenDialog1.Execute(this))
-        label->setFileName(OpenDialog1.FileName);
+        label->setFileName(Hoverlux::resolvedPicturePath(OpenDialog1.FileName));
 }
 
 void TForm1::FlatSpeedButton1Click()

@@ -4,6 +4,7 @@
 #include "FileSrc.h"
 #include "GraphicalSession.h"
 #include "Unit1.h"
+#include "WaylandBuffers.h"
 #include "WindowProgram.h"
 #include "Windows.h"
 
@@ -33,7 +34,9 @@ extern "C" __attribute__((visibility("default"))) int hoverluxRunWindows(
 
     int exitCode = 0;
     try {
+        std::optional<RasterOnlyWayland> rasterOnly(std::in_place);
         Windows::showMainWindow();
+        rasterOnly.reset();
         // Once every window exists, after the first frame: the project named
         // on the command line, and what crashed runs left behind.
         Windows::whenStarted([projectPath] {

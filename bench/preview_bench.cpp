@@ -195,6 +195,8 @@ private:
         QByteArray content(bytes, Qt::Uninitialized);
         QRandomGenerator random { quint32(bytes) };
         random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+        // A GIF's header, so that the preview takes it for a picture.
+        std::memcpy(content.data(), "GIF89a\x10\0\x10\0", 10);
         const QString path = m_sources.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != bytes)

@@ -155,20 +155,22 @@ int main(int argc, char *argv[])
             const fs::path big = root / "big";
             fs::create_directories(big / "copies");
             std::vector<std::string> files;
-            for (const char *name : { "off.png", "over.png", "down.png" }) {
+            for (const char *name : { "off.gif", "over.gif", "down.gif" }) {
                 std::string bytes(50 * 1024 * 1024, '\0');
                 std::uint64_t state = std::hash<std::string> {}(name);
                 for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
                     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
                     std::memcpy(bytes.data() + i, &state, 8);
                 }
+                // A GIF's header, so that the export takes it for a picture.
+                std::memcpy(bytes.data(), "GIF89a\x10\0\x10\0", 10);
                 std::ofstream(big / name, std::ios::binary)
                     .write(bytes.data(), std::streamsize(bytes.size()));
                 files.push_back((big / name).string());
             }
             const fs::path bigProject = big / "big.hoverlux";
             std::ofstream(bigProject) << R"({"format": "hoverlux-project", "version": 1, "imageName": "Big",
- "primaryPicture": "off.png", "secondaryPicture": "over.png", "onClickPicture": "down.png",
+ "primaryPicture": "off.gif", "secondaryPicture": "over.gif", "onClickPicture": "down.gif",
  "useSecondaryPicture": true, "useOnClickPicture": true, "linkToUrl": true, "url": "https://example.org/",
  "linkTarget": "_self", "horizontalSpace": "0", "verticalSpace": "0", "border": "0", "alignment": "",
  "useAltText": false, "altText": ""})";
@@ -180,7 +182,7 @@ int main(int argc, char *argv[])
             upToDateRun();
             // The same bytes as the export holds: the script, the pictures and the page.
             std::vector<std::string> exported;
-            for (const char *name : { "yourscript.js", "off.png", "over.png", "down.png", "rollover.html" })
+            for (const char *name : { "yourscript.js", "off.gif", "over.gif", "down.gif", "rollover.html" })
                 exported.push_back(site + "/" + name);
             std::vector<std::string> copies;
             for (const std::string &file : exported)

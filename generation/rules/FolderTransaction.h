@@ -34,14 +34,20 @@ class FolderTransaction
 
 public:
     explicit FolderTransaction(QString folder);
+    // Writes through heldFolder, a descriptor of the folder opened earlier
+    // (see ExportFolder), instead of looking folder up again.
+    FolderTransaction(QString folder, int heldFolder);
     ~FolderTransaction();
 
     // A file that the folder already holds with these bytes is left as it is:
     // not written, not synced, its time stamps kept.
     void addFile(const QString &name, const QByteArray &content);
-    // A copy of the regular file at sourcePath; likewise left alone when
-    // the folder's file already holds its bytes.
+    // A copy of the regular file at sourcePath, readable by no more users
+    // than it is; likewise left alone when the folder's file already holds
+    // its bytes and is open to no more users than that.
     void addCopy(const QString &name, const QString &sourcePath);
+    // The same, from source open at its start (sourcePath names it in messages).
+    void addCopy(const QString &name, const FileHandle &source, const QString &sourcePath);
 
     // Moves every file into place; after a failure nothing has changed.
     void commit();
@@ -59,6 +65,8 @@ public:
     // Throws Hoverlux::Exception when the folder cannot be read or another
     // process is writing into it now.
     static QString recover(const QString &folder);
+    // The same, in the folder held open as heldFolder.
+    static QString recover(const QString &folder, int heldFolder);
 
     // Finishes, as recover() does, every transaction of this user's that a
     // crash interrupted, in whatever folder it was writing: each running
@@ -82,7 +90,8 @@ public:
 private:
     void openFolderOnce(const QString &forName);
     void open(const QString &forName);
-    void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill);
+    void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill,
+               mode_t mode = 0666);
     void moveIntoPlace(int index);
     void appendToJournal(const QByteArray &record);
     void leaveNote();
@@ -92,6 +101,7 @@ private:
 
     QString m_folder;
     FileHandle m_dir;
+    FileHandle m_held;
     FileHandle m_journal;
     // The note in the private temporary folder, held (locked) while the
     // transaction runs.
