@@ -211,6 +211,24 @@ private Q_SLOTS:
         QCOMPARE(readAll(folder + u"/yourscript.js"_s), files.at(0).content);
     }
 
+    // Equal bytes in a copy open to more users than its picture: written
+    // again, so that the copy is no more readable than the picture.
+    void equalCopyMoreOpenThanItsPictureIsWrittenAgain()
+    {
+        const QString folder = path(u"site"_s);
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + u"/off.gif"_s, readAll(path(u"off.gif"_s)));
+        QVERIFY(::chmod(QFile::encodeName(folder + u"/off.gif"_s).constData(), 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path(u"off.gif"_s)).constData(), 0600) == 0);
+        const Stamp before = stampOf(folder + u"/off.gif"_s);
+        const QList<ExportFile> files{{u"off.gif"_s, {}, path(u"off.gif"_s)}};
+        QCOMPARE(existingExportFiles(files, folder), QStringList{u"off.gif"_s});
+        writeExport(files, folder);
+        QVERIFY(stampOf(folder + u"/off.gif"_s).inode != before.inode);
+        QCOMPARE(modeOf(folder + u"/off.gif"_s) & 0777, mode_t(0600));
+        QCOMPARE(readAll(folder + u"/off.gif"_s), readAll(path(u"off.gif"_s)));
+    }
+
     // Equal bytes under a link are not the file the export writes: the link is replaced.
     void linkToEqualBytesIsReplaced()
     {
