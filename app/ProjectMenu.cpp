@@ -66,6 +66,10 @@ void ProjectMenu::addTo(QMenu *menu, QAction *before)
     menu->insertAction(before, m_save);
     menu->insertAction(before, m_saveAs);
     menu->insertMenu(before, m_recent);
+    // The keys people expect of a document; the script's own Save keeps none.
+    m_open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     // Read when the menu opens, not at start-up: the settings file costs the
     // first frame nothing, and a list another run changed shows as it is now.
     connect(menu, &QMenu::aboutToShow, this, &ProjectMenu::fillRecentMenu);

@@ -16,10 +16,12 @@
 #include "ui_Unit1.h"
 #include "ui_Unit3.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -37,6 +39,9 @@ struct FailureBox
     QString text;
     QWidget *owner = nullptr;
     bool selectable = false;
+    bool okFirst = false;
+    bool reachedByTab = false;
+    QString copied;
 };
 
 } // namespace
@@ -151,6 +156,16 @@ private Q_SLOTS:
                     }
                 }
                 shown.selectable = box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+                // From the keyboard alone: Tab from OK to the text, Ctrl+C.
+                auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+                QApplication::clipboard()->clear();
+                if (label && QTest::qWaitForWindowActive(box)) {
+                    shown.okFirst = qobject_cast<QPushButton *>(QApplication::focusWidget()) != nullptr;
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    shown.reachedByTab = label->hasFocus();
+                    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                    shown.copied = QApplication::clipboard()->text();
+                }
             }
             ModalDriver::dismiss(modal);
         };
@@ -164,6 +179,9 @@ private Q_SLOTS:
             qPrintable(shown.text));
         QCOMPARE(shown.owner, window);
         QVERIFY(shown.selectable);
+        QVERIFY(shown.okFirst);
+        QVERIFY(shown.reachedByTab);
+        QCOMPARE(shown.copied, address);
         if (openerInstalled) {
             QFile handed(handedOver());
             QVERIFY(handed.open(QIODevice::ReadOnly));

@@ -308,19 +308,23 @@ private Q_SLOTS:
         opened->close();
     }
 
-    // F10, then right along the bar to "Exit", then Return (or Space or Down)
-    // ends the program as a click does.
+    // F10, then right along the bar to "Exit", then Return or Space ends the
+    // program as a click does; Down and Up, the keys that open a menu, leave
+    // it running with "Exit" still highlighted.
     void exitOnTheBarWorksFromTheKeyboard_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("Space") << int(Qt::Key_Space);
-        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 0;
+        QTest::newRow("Down runs nothing") << int(Qt::Key_Down) << 7;
+        QTest::newRow("Up runs nothing") << int(Qt::Key_Up) << 7;
     }
 
     void exitOnTheBarWorksFromTheKeyboard()
     {
         QFETCH(int, key);
+        QFETCH(int, exitCode);
         QVERIFY(activate(Form1));
         Form1->ui->imagename->setFocus();
         bool reached = false;
@@ -331,11 +335,15 @@ private Q_SLOTS:
             press(Qt::Key_Right);
             reached = reached && Form1->menuBar()->activeAction() == Form1->Salir1;
             press(Qt::Key(key));
-            // Not ended: end the loop anyway, and fail below.
-            QTimer::singleShot(2000, [] { QCoreApplication::exit(7); });
+            // Not ended: end the loop anyway.
+            QTimer::singleShot(exitCode ? 300 : 2000, [] { QCoreApplication::exit(7); });
         });
-        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(QCoreApplication::exec(), exitCode);
         QVERIFY(reached);
+        if (exitCode) {
+            QCOMPARE(Form1->menuBar()->activeAction(), Form1->Salir1);
+            QTest::keyClick(Form1->menuBar(), Qt::Key_Escape);
+        }
     }
 
     void escapeClosesSecondaryWindowsKeepingChanges_data()
