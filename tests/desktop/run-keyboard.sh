@@ -145,6 +145,12 @@ if window_named 'Export rollover to folder' >/dev/null; then
     keys Return
     for _ in $(seq 50); do [ -s "$work/opened.log" ] && break; sleep 0.1; done
     check "Export from the keyboard wrote the folder" [ -f "$work/export/up.gif" ]
+    check "after Export the main window is active again" [ "$(xdotool getactivewindow)" = "$main" ]
+    # The focus is where it was before Alt+F: on Generate, which Return presses.
+    keys Return
+    check "after Export the focus is back on Generate" shown 'Generate code'
+    keys Escape
+    gone 'Generate code' || fail "Escape did not close Generate"
 else
     fail "Alt+F, E did not open Export"
 fi
@@ -154,8 +160,12 @@ check "Alt+H, A opens About" shown 'About Hoverlux'
 keys Escape
 check "Escape closes About" gone 'About Hoverlux'
 
-# F10 highlights "File"; two steps right is "Exit" on the bar.
-keys F10 Right Right Return
+# F10 highlights "File"; two steps right is "Exit" on the bar. Down, the key
+# that opens a menu, runs nothing there; Return does.
+keys F10 Right Right Down
+sleep 0.5
+check "Down on the bar's Exit leaves the program running" kill -0 "$app_pid"
+keys Return
 expect_clean_end "F10, Right, Right, Return on Exit"
 
 echo "$failures failure(s)"

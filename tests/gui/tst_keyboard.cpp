@@ -12,6 +12,7 @@
 #include "FlatSpinEdit.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
+#include "PictureFiles.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit5.h"
@@ -306,6 +307,94 @@ private Q_SLOTS:
             keys.insert(action->text().at(action->text().indexOf(u'&') + 1).toLower());
         }
         opened->close();
+    }
+
+    void commandsGiveTheKeyboardBack_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Export") << u"export"_s;
+        QTest::newRow("Save") << u"save"_s;
+        QTest::newRow("Open picture") << u"open"_s;
+        QTest::newRow("Open picture, cancelled") << u"open-cancelled"_s;
+        QTest::newRow("message box") << u"message"_s;
+    }
+
+    // A command that disables the window for its dialogs, or shows a box,
+    // leaves the window active again with the focus where it was.
+    void commandsGiveTheKeyboardBack()
+    {
+        QFETCH(QString, command);
+        const QString up = m_folder->filePath(u"up.png"_s);
+        const QString down = m_folder->filePath(u"down.png"_s);
+        QVERIFY(writePicture(up, { 48, 32 }, Qt::red) && writePicture(down, { 48, 32 }, Qt::green));
+        Form1->ui->buttonup->setFileName(up);
+        Form1->ui->buttondown->setFileName(down);
+        Form1->ui->secondimagecheck->setChecked(true);
+        QVERIFY(activate(Form1));
+        Form1->ui->url->setFocus();
+        ModalDriver driver;
+        if (command == u"export") {
+            QVERIFY(QDir(m_folder->path()).mkdir(u"export"_s));
+            driver.then(ModalDriver::chooseFile(m_folder->filePath(u"export"_s)));
+            Form1->Exportar1->trigger();
+        } else if (command == u"save") {
+            driver.then(ModalDriver::chooseFile(m_folder->filePath(u"saved.js"_s)));
+            Form1->Guardar1->trigger();
+        } else if (command == u"open") {
+            driver.then(ModalDriver::chooseFile(m_folder->filePath(u"chosen.gif"_s)));
+            Form1->OpenPrimary1->trigger();
+        } else if (command == u"open-cancelled") {
+            driver.then(ModalDriver::cancel());
+            Form1->OpenPrimary1->trigger();
+        } else {
+            driver.then(ModalDriver::answer(QMessageBox::Ok));
+            Hoverlux::showMessage(Form1->ui->url, u"Choose images first"_s);
+        }
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QVERIFY(Form1->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Form1));
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->ui->url);
+    }
+
+    void projectItemsTakeDocumentShortcuts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Open Project") << u"Open Pro&ject…"_s << QKeySequence(Qt::CTRL | Qt::Key_O)
+                                      << u"Open Project"_s;
+        QTest::newRow("Save Project, none in play") << u"Save Projec&t"_s << QKeySequence(Qt::CTRL | Qt::Key_S)
+                                                    << u"Save Project As"_s;
+        QTest::newRow("Save Project As")
+            << u"Save Project &As…"_s << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << u"Save Project As"_s;
+    }
+
+    // The keys of a document's File menu, pressed in a field, open the
+    // item's dialog; the script's own "Save" keeps its place and no key.
+    void projectItemsTakeDocumentShortcuts()
+    {
+        QFETCH(QString, item);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, dialog);
+        QAction *found = nullptr;
+        for (QAction *action : Form1->Archivo1->actions()) {
+            if (action->text() == item)
+                found = action;
+        }
+        QVERIFY(found);
+        QCOMPARE(found->shortcut(), keys);
+        QCOMPARE(Form1->Archivo1->actions().indexOf(Form1->Guardar1), 0);
+        QVERIFY(Form1->Guardar1->shortcut().isEmpty());
+
+        QVERIFY(activate(Form1));
+        Form1->ui->url->setFocus();
+        QString title;
+        ModalDriver driver;
+        driver.then(ModalDriver::inspect([&](QWidget *modal) { title = modal->windowTitle(); }, ModalDriver::cancel()));
+        QTest::keyClick(Form1->ui->url, Qt::Key(keys[0].key()), keys[0].keyboardModifiers());
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QCOMPARE(title, dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->ui->url);
     }
 
     // F10, then right along the bar to "Exit", then Return or Space ends the
