@@ -361,12 +361,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QKeySequence>("keys");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("Open Project") << u"Open Pro&ject…"_s << QKeySequence(Qt::CTRL | Qt::Key_O)
-                                      << u"Open Project"_s;
-        QTest::newRow("Save Project, none in play") << u"Save Projec&t"_s << QKeySequence(Qt::CTRL | Qt::Key_S)
-                                                    << u"Save Project As"_s;
+        QTest::newRow("Open Project")
+            << u"Open Pro&ject…"_s << QKeySequence(Qt::CTRL | Qt::Key_O) << u"Open Project"_s;
+        QTest::newRow("Save Project, none in play")
+            << u"Save Projec&t"_s << QKeySequence(Qt::CTRL | Qt::Key_S) << u"Save Project As"_s;
         QTest::newRow("Save Project As")
-            << u"Save Project &As…"_s << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << u"Save Project As"_s;
+            << u"Save Project &As…"_s << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
+            << u"Save Project As"_s;
     }
 
     // The keys of a document's File menu, pressed in a field, open the
@@ -390,7 +391,8 @@ private Q_SLOTS:
         Form1->ui->url->setFocus();
         QString title;
         ModalDriver driver;
-        driver.then(ModalDriver::inspect([&](QWidget *modal) { title = modal->windowTitle(); }, ModalDriver::cancel()));
+        driver.then(ModalDriver::inspect(
+            [&](QWidget *modal) { title = modal->windowTitle(); }, ModalDriver::cancel()));
         QTest::keyClick(Form1->ui->url, Qt::Key(keys[0].key()), keys[0].keyboardModifiers());
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
         QCOMPARE(title, dialog);
