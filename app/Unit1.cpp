@@ -184,6 +184,7 @@ void TForm1::nameControls()
     ui->FlatSpeedButton1->setAccessibleName(QStringLiteral("Open primary picture"));
     ui->FlatSpeedButton2->setAccessibleName(QStringLiteral("Open secondary picture"));
     ui->FlatButton5->setAccessibleName(QStringLiteral("Open on-click picture"));
+    Hoverlux::nameCheckBoxes(this);
 
     new EnabledLike(ui->FlatSpeedButton1, OpenPrimary1);
     new EnabledLike(ui->FlatSpeedButton2, OpenSecondary1);

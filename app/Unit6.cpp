@@ -29,6 +29,7 @@ TImageAppeareance::TImageAppeareance(QWidget *parent)
     nameAfter(ui->alignmentlabel, ui->AlignmentValue);
     // The check box above it is its only caption; it says what the edit holds.
     ui->AltTag->setAccessibleName(QStringLiteral("Alternative text"));
+    Hoverlux::nameCheckBoxes(this);
 
     connect(ui->SetAltCheck, &TFlatCheckBox::Click, this, guard([this] { SetAltCheckClick(); }));
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));

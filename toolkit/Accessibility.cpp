@@ -1,6 +1,7 @@
 #include "Accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QLabel>
 #include <QWidget>
 
@@ -39,6 +40,12 @@ void nameAfter(QLabel *label, QWidget *control)
 {
     label->setBuddy(control);
     control->setAccessibleName(spokenCaption(label->text()));
+}
+
+void nameCheckBoxes(QWidget *root)
+{
+    for (QCheckBox *box : root->findChildren<QCheckBox *>())
+        box->setAccessibleName(spokenCaption(box->text()));
 }
 
 void exposeAsLabel(QWidget *widget)

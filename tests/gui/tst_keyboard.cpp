@@ -19,11 +19,13 @@
 #include "Unit6.h"
 #include "ui_Unit1.h"
 #include "ui_Unit5.h"
+#include "ui_Unit2.h"
 #include "ui_Unit6.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
@@ -134,6 +136,66 @@ private Q_SLOTS:
         for (const auto &[other, relation] : face->relations(QAccessible::Label))
             labelled = labelled || other->object() == caption;
         QVERIFY2(labelled, "the caption is not the control's labelled-by relation");
+    }
+
+    void checkBoxesAreNamedWithoutTheColon_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("secondary") << u"main"_s << u"secondimagecheck"_s << u"Set secondary image"_s;
+        QTest::newRow("on-click") << u"main"_s << u"onclickimagecheck"_s << u"Set onclick image"_s;
+        QTest::newRow("link") << u"main"_s << u"linktourl"_s << u"Image links to URL"_s;
+        QTest::newRow("alternative text") << u"settings"_s << u"SetAltCheck"_s << u"Set alternative text"_s;
+    }
+
+    void checkBoxesAreNamedWithoutTheColon()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        auto *check = qobject_cast<QCheckBox *>(control(window, box));
+        QVERIFY(check);
+        QCOMPARE(QAccessible::queryAccessibleInterface(check)->text(QAccessible::Name), name);
+        QVERIFY(check->text().startsWith(name));
+    }
+
+    // The code window's boxes are named after the captions above them and
+    // labelled by them; Generate's buttons carry the explanation beside them.
+    void codeBoxesAndGenerateButtonsAreExplained()
+    {
+        Form1->ui->secondimagecheck->setChecked(true);
+        Form1->ui->FlatButton1->click();
+        QVERIFY(QTest::qWaitForWindowExposed(Form5));
+        const struct
+        {
+            QWidget *button;
+            QLabel *explanation;
+        } buttons[] = { { Form5->ui->FlatButton1, Form5->ui->Label1 }, { Form5->ui->FlatButton2, Form5->ui->Label2 } };
+        for (const auto &button : buttons) {
+            QVERIFY(!button.explanation->text().isEmpty());
+            QCOMPARE(QAccessible::queryAccessibleInterface(button.button)->text(QAccessible::Description),
+                button.explanation->text());
+        }
+        Form5->ui->FlatButton2->click();
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        const struct
+        {
+            QWidget *box;
+            QLabel *caption;
+            QString name;
+        } boxes[] = { { Form2->ui->FlatMemo1, Form2->ui->Label1, u"Between <HEAD> and </HEAD>"_s },
+                      { Form2->ui->FlatMemo2, Form2->ui->Label2,
+                        u"Add this code to your .htm file where you want your image to appear"_s } };
+        for (const auto &box : boxes) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box.box);
+            QCOMPARE(face->text(QAccessible::Name), box.name);
+            QCOMPARE(box.caption->buddy(), box.box);
+            const auto labels = face->relations(QAccessible::Label);
+            QVERIFY(std::any_of(labels.begin(), labels.end(),
+                [&box](const auto &relation) { return relation.first->object() == box.caption; }));
+        }
+        Form2->FlatButton1Click();
     }
 
     void pathLabelsSayTheWholePath_data()
