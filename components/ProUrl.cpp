@@ -25,8 +25,7 @@ class AccessibleLink : public QAccessibleWidget
 public:
     explicit AccessibleLink(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::Link)
-    {
-    }
+    { }
 
     QString text(QAccessible::Text t) const override
     {

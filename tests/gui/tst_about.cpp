@@ -177,7 +177,7 @@ private Q_SLOTS:
             QString name;
             QString address;
         } links[] = { { Form3->ui->ProUrlLabel1, QUrl(WebAddresses::home()).host(), WebAddresses::product() },
-                      { Form3->ui->ProUrlImage1, u"Download Hoverlux"_qs, WebAddresses::download() } };
+            { Form3->ui->ProUrlImage1, u"Download Hoverlux"_qs, WebAddresses::download() } };
         QStringList expected;
         for (const auto &link : links) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

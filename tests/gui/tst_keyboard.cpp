@@ -18,8 +18,8 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "ui_Unit1.h"
-#include "ui_Unit5.h"
 #include "ui_Unit2.h"
+#include "ui_Unit5.h"
 #include "ui_Unit6.h"
 
 #include <QAbstractItemView>
@@ -171,7 +171,8 @@ private Q_SLOTS:
         {
             QWidget *button;
             QLabel *explanation;
-        } buttons[] = { { Form5->ui->FlatButton1, Form5->ui->Label1 }, { Form5->ui->FlatButton2, Form5->ui->Label2 } };
+        } buttons[] = { { Form5->ui->FlatButton1, Form5->ui->Label1 },
+            { Form5->ui->FlatButton2, Form5->ui->Label2 } };
         for (const auto &button : buttons) {
             QVERIFY(!button.explanation->text().isEmpty());
             QCOMPARE(QAccessible::queryAccessibleInterface(button.button)->text(QAccessible::Description),
@@ -185,8 +186,8 @@ private Q_SLOTS:
             QLabel *caption;
             QString name;
         } boxes[] = { { Form2->ui->FlatMemo1, Form2->ui->Label1, u"Between <HEAD> and </HEAD>"_s },
-                      { Form2->ui->FlatMemo2, Form2->ui->Label2,
-                        u"Add this code to your .htm file where you want your image to appear"_s } };
+            { Form2->ui->FlatMemo2, Form2->ui->Label2,
+                u"Add this code to your .htm file where you want your image to appear"_s } };
         for (const auto &box : boxes) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box.box);
             QCOMPARE(face->text(QAccessible::Name), box.name);
