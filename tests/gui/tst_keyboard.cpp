@@ -89,6 +89,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         const int edit = QAccessible::EditableText;
         const int button = QAccessible::Button;
+        // The spin edits are spin buttons, with a value to read.
+        const int spin = QAccessible::SpinBox;
         QTest::newRow("image name") << u"main"_s << u"imagename"_s << u"Image name"_s << edit << u"Label1"_s;
         QTest::newRow("linked URL") << u"main"_s << u"url"_s << u"Linked URL"_s << edit << u"Label7"_s;
         // Qt names a combo box after its value; the label reaches it as its
@@ -102,10 +104,10 @@ private Q_SLOTS:
         QTest::newRow("on-click Open")
             << u"main"_s << u"FlatButton5"_s << u"Open on-click picture"_s << button << QString();
         QTest::newRow("horizontal space")
-            << u"settings"_s << u"HSpaceValue"_s << u"Horizontal space"_s << edit << u"HSpace"_s;
+            << u"settings"_s << u"HSpaceValue"_s << u"Horizontal space"_s << spin << u"HSpace"_s;
         QTest::newRow("vertical space")
-            << u"settings"_s << u"VSpaceValue"_s << u"Vertical space"_s << edit << u"VSpace"_s;
-        QTest::newRow("border") << u"settings"_s << u"BorderValue"_s << u"Border"_s << edit
+            << u"settings"_s << u"VSpaceValue"_s << u"Vertical space"_s << spin << u"VSpace"_s;
+        QTest::newRow("border") << u"settings"_s << u"BorderValue"_s << u"Border"_s << spin
                                 << u"Borderlabel"_s;
         QTest::newRow("alignment") << u"settings"_s << u"AlignmentValue"_s << QString()
                                    << int(QAccessible::ComboBox) << u"alignmentlabel"_s;
