@@ -82,13 +82,14 @@ public:
 // What a screen reader reads of the edit: a spin button with its value, its
 // bounds and its step (the value interface), and the text as typed (the text
 // interface), so that neither the number nor the typing goes unheard.
-class AccessibleSpinEdit : public QAccessibleWidget, public QAccessibleValueInterface, public QAccessibleTextInterface
+class AccessibleSpinEdit : public QAccessibleWidget,
+                           public QAccessibleValueInterface,
+                           public QAccessibleTextInterface
 {
 public:
     explicit AccessibleSpinEdit(TFlatSpinEditInteger *edit)
         : QAccessibleWidget(edit, QAccessible::SpinBox)
-    {
-    }
+    { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -119,11 +120,13 @@ public:
     void setCurrentValue(const QVariant &value) override { edit()->setValue(value.toInt()); }
     QVariant maximumValue() const override
     {
-        return edit()->isBounded() ? std::max(edit()->MinValue(), edit()->MaxValue()) : std::numeric_limits<int>::max();
+        return edit()->isBounded() ? std::max(edit()->MinValue(), edit()->MaxValue())
+                                   : std::numeric_limits<int>::max();
     }
     QVariant minimumValue() const override
     {
-        return edit()->isBounded() ? std::min(edit()->MinValue(), edit()->MaxValue()) : std::numeric_limits<int>::min();
+        return edit()->isBounded() ? std::min(edit()->MinValue(), edit()->MaxValue())
+                                   : std::numeric_limits<int>::min();
     }
     QVariant minimumStepSize() const override { return edit()->Increment(); }
 
