@@ -27,6 +27,7 @@ TImageAppeareance::TImageAppeareance(QWidget *parent)
     nameAfter(ui->VSpace, ui->VSpaceValue);
     nameAfter(ui->Borderlabel, ui->BorderValue);
     nameAfter(ui->alignmentlabel, ui->AlignmentValue);
+    Hoverlux::announceValueChanges(ui->AlignmentValue);
     // The check box above it is its only caption; it says what the edit holds.
     ui->AltTag->setAccessibleName(QStringLiteral("Alternative text"));
     Hoverlux::nameCheckBoxes(this);

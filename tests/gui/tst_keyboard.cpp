@@ -4,6 +4,7 @@
 // where the focus goes when a window closes, and the focus the large buttons
 // show.
 
+#include "Accessibility.h"
 #include "Colors.h"
 #include "DesktopPalettes.h"
 #include "Dialogs.h"
@@ -199,6 +200,72 @@ private Q_SLOTS:
                 [&box](const auto &relation) { return relation.first->object() == box.caption; }));
         }
         Form2->FlatButton1Click();
+    }
+
+    void pictureFactsAreDescribedAndAnnounced_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("described");
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("readable, same size")
+            << u"48x32"_s << u"%1, 48 \u00d7 32 pixels, "_s << u"chosen.png, 48 \u00d7 32 pixels"_s << false;
+        QTest::newRow("readable, other size")
+            << u"20x10"_s << u"%1, 20 \u00d7 10 pixels, "_s << u"chosen.png, 20 \u00d7 10 pixels"_s << true;
+        QTest::newRow("unreadable") << u"garbage"_s << u"%1: this picture cannot be read: "_s
+                                    << u"chosen.png cannot be read: "_s << false;
+    }
+
+    // Ctrl+2 chooses the secondary picture: its facts become the description
+    // of the row's switch and Open button, the size note that of Preview and
+    // Generate, and a notification says the file name and size.
+    void pictureFactsAreDescribedAndAnnounced()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, described);
+        QFETCH(QString, announced);
+        QFETCH(bool, noted);
+        const QString up = m_folder->filePath(u"up.png"_s);
+        QVERIFY(writePicture(up, { 48, 32 }, Qt::red));
+        Form1->ui->buttonup->setFileName(up);
+        Form1->ui->secondimagecheck->setChecked(true);
+        const QString chosen = m_folder->filePath(u"chosen.png"_s);
+        if (content == u"garbage") {
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        } else {
+            const QStringList sides = content.split(u'x');
+            QVERIFY(writePicture(chosen, { sides[0].toInt(), sides[1].toInt() }, Qt::green));
+        }
+        QVERIFY(activate(Form1));
+        Form1->ui->url->setFocus();
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(chosen));
+        QTest::keyClick(Form1->ui->url, Qt::Key_2, Qt::ControlModifier);
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+
+        const QString expected = described.arg(chosen);
+        const auto description = [](QWidget *widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+        };
+        QTRY_VERIFY2(description(Form1->ui->FlatSpeedButton2).startsWith(expected),
+            qPrintable(description(Form1->ui->FlatSpeedButton2)));
+        QCOMPARE(description(Form1->ui->secondimagecheck), description(Form1->ui->FlatSpeedButton2));
+        QVERIFY2(description(Form1->ui->FlatSpeedButton1).startsWith(up + u", 48 \u00d7 32 pixels, "_s),
+            qPrintable(description(Form1->ui->FlatSpeedButton1)));
+        for (QWidget *command : { static_cast<QWidget *>(Form1->ui->FlatButton2), static_cast<QWidget *>(Form1->ui->FlatButton1) })
+            QCOMPARE(description(command).contains(u"differ in size"_s), noted);
+        QCOMPARE(description(Form1->ui->FlatSpeedButton2).contains(u"differ in size"_s), noted);
+
+        QWidget *announcement = Hoverlux::announcementOf(Form1);
+        QVERIFY(announcement);
+        QVERIFY(announcement->isVisible());
+        QCOMPARE(announcement->size(), QSize(0, 0));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(announcement);
+        QCOMPARE(face->role(), QAccessible::Notification);
+        QVERIFY2(face->text(QAccessible::Name).startsWith(announced), qPrintable(face->text(QAccessible::Name)));
+        QCOMPARE(QApplication::focusWidget(), Form1->ui->url);
     }
 
     void pathLabelsSayTheWholePath_data()
