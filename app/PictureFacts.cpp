@@ -174,7 +174,8 @@ QString pictureDescription(const QString &path)
     const HeaderFacts facts = readHeaderFacts(path);
     if (!facts.problem.isEmpty())
         return QStringLiteral("%1: this picture cannot be read: %2").arg(path, facts.problem);
-    QString text = QStringLiteral("%1, %2 pixels, %3").arg(path, pixelSizeText(facts.size), fileSizeText(facts.fileSize));
+    QString text = QStringLiteral("%1, %2 pixels, %3")
+                       .arg(path, pixelSizeText(facts.size), fileSizeText(facts.fileSize));
     if (facts.tooLarge)
         text += QStringLiteral(", too large to show here");
     return text;

@@ -146,13 +146,13 @@ void TForm1::watchPictureRows()
 
     descriptions = new Hoverlux::PictureDescriptions(this, [this] { return rolloverSettings(); });
     descriptions->setObjectName(QStringLiteral("pictureDescriptions"));
-    descriptions->describeRow(ui->buttonup, {ui->FlatSpeedButton1});
-    descriptions->describeRow(ui->buttondown, {ui->secondimagecheck, ui->FlatSpeedButton2});
-    descriptions->describeRow(ui->buttonclick, {ui->onclickimagecheck, ui->FlatButton5});
+    descriptions->describeRow(ui->buttonup, { ui->FlatSpeedButton1 });
+    descriptions->describeRow(ui->buttondown, { ui->secondimagecheck, ui->FlatSpeedButton2 });
+    descriptions->describeRow(ui->buttonclick, { ui->onclickimagecheck, ui->FlatButton5 });
     descriptions->describeCommand(ui->FlatButton2);
     descriptions->describeCommand(ui->FlatButton1);
     // Which pictures are shown decides the size note.
-    for (QCheckBox *row : {ui->secondimagecheck, ui->onclickimagecheck})
+    for (QCheckBox *row : { ui->secondimagecheck, ui->onclickimagecheck })
         connect(row, &QCheckBox::toggled, descriptions, &Hoverlux::PictureDescriptions::update);
 }
 
@@ -254,7 +254,7 @@ void TForm1::openPictureInto(TFileLabel *label)
     if (!OpenDialog1.Execute(this))
         return;
     label->setFileName(OpenDialog1.FileName);
-    pictureChosen({OpenDialog1.FileName});
+    pictureChosen({ OpenDialog1.FileName });
 }
 
 void TForm1::FlatSpeedButton1Click()
@@ -348,7 +348,7 @@ void TForm1::applyProject(const Hoverlux::Project &project)
         ui->frameselect->setEditText(settings.target);
     if (ImageAppeareance)
         ImageAppeareance->setAppearanceSettings(project.appearance);
-    QStringList chosen{settings.upPath};
+    QStringList chosen { settings.upPath };
     if (settings.secondImage)
         chosen << settings.downPath;
     if (settings.onClickImage)

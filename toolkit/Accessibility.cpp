@@ -1,7 +1,7 @@
 #include "Accessibility.h"
 
-#include <QAccessibleWidget>
 #include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -71,7 +71,8 @@ void exposeAsLabel(QWidget *widget)
 
 QWidget *announcementOf(QWidget *window)
 {
-    return window->window()->findChild<QWidget *>(QLatin1String(announcementName), Qt::FindDirectChildrenOnly);
+    return window->window()->findChild<QWidget *>(
+        QLatin1String(announcementName), Qt::FindDirectChildrenOnly);
 }
 
 void announce(QWidget *window, const QString &text)

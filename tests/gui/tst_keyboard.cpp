@@ -254,7 +254,8 @@ private Q_SLOTS:
         QCOMPARE(description(Form1->ui->secondimagecheck), description(Form1->ui->FlatSpeedButton2));
         QVERIFY2(description(Form1->ui->FlatSpeedButton1).startsWith(up + u", 48 \u00d7 32 pixels, "_s),
             qPrintable(description(Form1->ui->FlatSpeedButton1)));
-        for (QWidget *command : { static_cast<QWidget *>(Form1->ui->FlatButton2), static_cast<QWidget *>(Form1->ui->FlatButton1) })
+        for (QWidget *command : { static_cast<QWidget *>(Form1->ui->FlatButton2),
+                 static_cast<QWidget *>(Form1->ui->FlatButton1) })
             QCOMPARE(description(command).contains(u"differ in size"_s), noted);
         QCOMPARE(description(Form1->ui->FlatSpeedButton2).contains(u"differ in size"_s), noted);
 
@@ -264,7 +265,8 @@ private Q_SLOTS:
         QCOMPARE(announcement->size(), QSize(0, 0));
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(announcement);
         QCOMPARE(face->role(), QAccessible::Notification);
-        QVERIFY2(face->text(QAccessible::Name).startsWith(announced), qPrintable(face->text(QAccessible::Name)));
+        QVERIFY2(
+            face->text(QAccessible::Name).startsWith(announced), qPrintable(face->text(QAccessible::Name)));
         QCOMPARE(QApplication::focusWidget(), Form1->ui->url);
     }
 
