@@ -46,37 +46,6 @@ int runOwnedBy(QDialog &dialog, QWidget *owner)
     return result;
 }
 
-namespace {
-
-class MessageBoxDescriber : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            // Qt names the alert after its title only.
-            if (auto *box = qobject_cast<QMessageBox *>(watched); box && box->accessibleDescription().isEmpty())
-                box->setAccessibleDescription(box->text());
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void describeMessageBoxes()
-{
-    static MessageBoxDescriber *describer = [] {
-        auto *created = new MessageBoxDescriber(qApp);
-        qApp->installEventFilter(created);
-        return created;
-    }();
-    Q_UNUSED(describer);
-}
-
 void fitTitle(QMessageBox &box)
 {
     // A box as narrow as a short text gets its title cut to "H..." by a

@@ -17,10 +17,6 @@ namespace Hoverlux {
 // transient parent. Returns what exec() returns.
 int runOwnedBy(QDialog &dialog, QWidget *owner);
 
-// Message boxes reach screen readers as alerts with their text as the
-// description, however they were made; installed once, for the application.
-void describeMessageBoxes();
-
 // Widens a message box enough for its title to show whole in a title bar.
 void fitTitle(QMessageBox &box);
 

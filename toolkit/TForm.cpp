@@ -44,7 +44,6 @@ void setUpWindowLook()
         formFont.setPointSize(8);
         QApplication::setFont(formFont);
         Hoverlux::FlatStyle::install();
-        Hoverlux::describeMessageBoxes();
         return true;
     }();
     Q_UNUSED(done);

@@ -95,7 +95,9 @@ xdotool mousemove --window "$main" 60 $((menu + 80)) click 1
 sleep 0.3
 xdotool mousemove --window "$main" 142 $((menu + 249)) click 1
 if window_named 'Hoverlux' >/dev/null && sleep 1 && tree; then
-    check "the message box is an alert with its text" has alert 'Hoverlux' 'Choose images first'
+    check "the message box is an alert" has alert 'Hoverlux'
+    check "which holds its text once, in a label" \
+        bash -c "[ \"\$(grep -c 'Choose images first' '$work/tree')\" = 1 ] && grep -q '^label|Choose images first|' '$work/tree'"
 else
     fail "the message box did not appear, or the tree could not be read"
 fi

@@ -306,22 +306,36 @@ private Q_SLOTS:
         }
     }
 
+    // An alert whose text a screen reader finds once: in the label it holds,
+    // which Orca reads as the alert's text, and not again as its description.
     void messageBoxesAreAlertsWithTheirText()
     {
         int role = -1;
         QString description;
+        QStringList texts;
         ModalDriver driver;
         driver.then(ModalDriver::inspect(
             [&](QWidget *modal) {
                 QAccessibleInterface *face = QAccessible::queryAccessibleInterface(modal);
                 role = face->role();
                 description = face->text(QAccessible::Description);
+                QList<QAccessibleInterface *> pending{ face };
+                while (!pending.isEmpty()) {
+                    QAccessibleInterface *node = pending.takeFirst();
+                    for (const auto t : { QAccessible::Name, QAccessible::Description }) {
+                        if (node->text(t).contains(u"Choose images first"_s))
+                            texts << node->text(t);
+                    }
+                    for (int i = 0; i < node->childCount(); ++i)
+                        pending << node->child(i);
+                }
             },
             ModalDriver::answer(QMessageBox::Ok)));
         Hoverlux::showMessage(Form1, u"Choose images first"_s);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
         QCOMPARE(role, int(QAccessible::AlertMessage));
-        QCOMPARE(description, u"Choose images first"_s);
+        QCOMPARE(texts, QStringList{ u"Choose images first"_s });
+        QVERIFY(description.isEmpty());
     }
 
     void openItemsFollowExportWithTheirShortcuts_data()
