@@ -1,5 +1,7 @@
 #include "CommandDialogs.h"
 
+#include "Dialogs.h"
+
 #include <QWindow>
 
 namespace Hoverlux {
@@ -17,14 +19,9 @@ OpenerDisabled::~OpenerDisabled()
     if (!m_opener)
         return;
     m_opener->setEnabled(true);
-    // The window manager gives the keyboard to no window when a dialog of a
-    // disabled window closes; the window the command came from takes it back.
-    QWidget *window = m_opener->window();
-    if (!window->isVisible() || !window->isEnabled())
-        return;
-    window->activateWindow();
-    if (m_focus && m_focus->window() == window && m_focus->isEnabled() && m_focus->isVisible())
-        m_focus->setFocus(Qt::OtherFocusReason);
+    // Nothing gives a disabled window the keyboard back when its dialog
+    // closes; the window the command came from takes it.
+    giveKeyboardBack(m_opener->window(), m_focus);
 }
 
 void keepAboveOpener(QWidget &dialog, QWidget *opener)

@@ -17,6 +17,10 @@ namespace Hoverlux {
 // transient parent. Returns what exec() returns.
 int runOwnedBy(QDialog &dialog, QWidget *owner);
 
+// After a command's dialogs: window is the active window again and focus,
+// when it is one of window's controls, has the keyboard focus.
+void giveKeyboardBack(QWidget *window, QWidget *focus);
+
 // Widens a message box enough for its title to show whole in a title bar.
 void fitTitle(QMessageBox &box);
 

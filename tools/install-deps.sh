@@ -20,6 +20,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages shared-mime-info xdg-utils libfile-mimeinfo-perl"
     # The accessibility test reads the windows over AT-SPI on a private session bus.
     packages="$packages at-spi2-core dbus-daemon python3-pyatspi"
+    # The screen reader test listens to Orca, which speaks through speech-dispatcher.
+    packages="$packages orca speech-dispatcher"
     # The export's crash tests kill it with strace, also on a FUSE mount (bindfs).
     packages="$packages strace bindfs fuse3"
     # The preview server's load test pings the window through XCB.
