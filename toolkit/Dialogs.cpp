@@ -5,8 +5,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>

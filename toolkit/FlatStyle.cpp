@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -102,7 +102,8 @@ QColor focusMarkColour(const QPalette &palette, const QList<QColor> &unfocused)
     return best;
 }
 
-void drawFocusMark(QPainter *painter, const QRect &rect, const QPalette &palette, const QList<QColor> &unfocused)
+void drawFocusMark(
+    QPainter *painter, const QRect &rect, const QPalette &palette, const QList<QColor> &unfocused)
 {
     drawFocusRing(painter, rect, focusMarkColour(palette, unfocused));
 }
@@ -194,7 +195,8 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
         if (isFlatEdit(widget)) {
             drawFrame(painter, option->rect, palette.color(QPalette::Button), frameLine(palette));
             if (option->state & State_HasFocus)
-                drawFocusMark(painter, option->rect, palette, { frameLine(palette), palette.color(QPalette::Button) });
+                drawFocusMark(
+                    painter, option->rect, palette, { frameLine(palette), palette.color(QPalette::Button) });
             return;
         }
         break;
@@ -221,7 +223,8 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
             // stands out from the unfocused frame and face shows the focus.
             if (focused) {
                 const QColor unfocusedLine = own(button->ColorBorder(), frameLine(palette));
-                drawFocusMark(painter, option->rect, palette, { unfocusedLine, face, palette.color(QPalette::Dark) });
+                drawFocusMark(
+                    painter, option->rect, palette, { unfocusedLine, face, palette.color(QPalette::Dark) });
             }
             return;
         }
@@ -284,7 +287,7 @@ void FlatStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
             const QPalette &palette = option->palette;
             drawFocusMark(painter, option->rect, palette,
                 { frameLine(palette), palette.color(QPalette::Button), palette.color(QPalette::Window),
-                  palette.color(QPalette::Dark) });
+                    palette.color(QPalette::Dark) });
         }
         return;
     }

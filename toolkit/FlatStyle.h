@@ -13,7 +13,8 @@ namespace Hoverlux {
 QColor focusMarkColour(const QPalette &palette, const QList<QColor> &unfocused);
 
 // The focus mark: a ring of that colour two pixels wide just inside rect.
-void drawFocusMark(QPainter *painter, const QRect &rect, const QPalette &palette, const QList<QColor> &unfocused);
+void drawFocusMark(
+    QPainter *painter, const QRect &rect, const QPalette &palette, const QList<QColor> &unfocused);
 
 // The flat look of the flat controls: edits and buttons as a thin frame on the
 // button face, memos framed in the button face on the window colour. Other

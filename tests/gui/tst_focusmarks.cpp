@@ -41,7 +41,8 @@ TForm *windowNamed(const QString &name)
 QList<QWidget *> tabStops(QWidget *window)
 {
     QList<QWidget *> stops;
-    for (QWidget *widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain()) {
+    for (QWidget *widget = window->nextInFocusChain(); widget != window;
+         widget = widget->nextInFocusChain()) {
         if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(window) || !widget->isEnabled())
             continue;
         // An editable combo box's field is the combo box's stop.
@@ -81,7 +82,8 @@ private Q_SLOTS:
         TForm *form = windowNamed(window);
         if (window == u"code") {
             Form1->ui->secondimagecheck->setChecked(true);
-            Form2->showCode(Form5, u"<script src=\"yourscript.js\"></script>"_s, { u"<a href=\"#\">x</a>"_s });
+            Form2->showCode(
+                Form5, u"<script src=\"yourscript.js\"></script>"_s, { u"<a href=\"#\">x</a>"_s });
         } else if (form != Form1) {
             form->show();
         }
@@ -124,7 +126,9 @@ private Q_SLOTS:
             }
             // As long, at least, as two sides of the control.
             if (thick < area.width() + area.height())
-                weak << u"%1 (%2 of %3)"_s.arg(control->objectName()).arg(thick).arg(area.width() + area.height());
+                weak << u"%1 (%2 of %3)"_s.arg(control->objectName())
+                            .arg(thick)
+                            .arg(area.width() + area.height());
         }
         QApplication::setPalette(light);
         QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));

@@ -319,7 +319,7 @@ private Q_SLOTS:
                 QAccessibleInterface *face = QAccessible::queryAccessibleInterface(modal);
                 role = face->role();
                 description = face->text(QAccessible::Description);
-                QList<QAccessibleInterface *> pending{ face };
+                QList<QAccessibleInterface *> pending { face };
                 while (!pending.isEmpty()) {
                     QAccessibleInterface *node = pending.takeFirst();
                     for (const auto t : { QAccessible::Name, QAccessible::Description }) {
@@ -334,7 +334,7 @@ private Q_SLOTS:
         Hoverlux::showMessage(Form1, u"Choose images first"_s);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
         QCOMPARE(role, int(QAccessible::AlertMessage));
-        QCOMPARE(texts, QStringList{ u"Choose images first"_s });
+        QCOMPARE(texts, QStringList { u"Choose images first"_s });
         QVERIFY(description.isEmpty());
     }
 
