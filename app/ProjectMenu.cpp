@@ -58,7 +58,7 @@ ProjectMenu::ProjectMenu(QWidget *window, Read read, Apply apply)
 
 void ProjectMenu::addTo(QMenu *menu, QAction *before)
 {
-    m_open = new QAction(u"Open Pro&ject…"_s, menu);
+    m_open = new QAction(u"Ope&n Project…"_s, menu);
     m_save = new QAction(u"Save Projec&t"_s, menu);
     m_saveAs = new QAction(u"Save Project &As…"_s, menu);
     m_recent = new QMenu(u"&Recent Projects"_s, menu);

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -457,6 +458,45 @@ private Q_SLOTS:
         opened->close();
     }
 
+    // The line under each access key can be seen: it does not vanish into a
+    // letter that reaches below the line, as the "j" of "Project" does.
+    void accessKeysAreSeenUnderlined()
+    {
+        QList<QAction *> items = Form1->menuBar()->actions();
+        items << Form1->Archivo1->actions() << Form1->Ayuda1->actions();
+        QStringList hidden;
+        for (QAction *item : std::as_const(items)) {
+            const QString text = item->text();
+            const qsizetype mark = text.indexOf(u'&');
+            if (item->isSeparator() || mark < 0 || mark + 1 >= text.size())
+                continue;
+            const QString letter = text.mid(mark + 1, 1);
+            QFont font = item->menu() ? Form1->menuBar()->font() : Form1->Archivo1->font();
+            const auto drawn = [&](bool underlined) {
+                font.setUnderline(underlined);
+                const QFontMetrics metrics(font);
+                QImage image(metrics.horizontalAdvance(letter) + 4, metrics.height() + 4, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                painter.drawText(2, 2 + metrics.ascent(), letter);
+                return image;
+            };
+            const QImage plain = drawn(false);
+            const QImage underlined = drawn(true);
+            int added = 0;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x)
+                    added += qGray(underlined.pixel(x, y)) < 128 && qGray(plain.pixel(x, y)) >= 128;
+            }
+            // Most of the letter's width shows a line that was not there.
+            if (added * 3 < QFontMetrics(font).horizontalAdvance(letter) * 2)
+                hidden << text;
+        }
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u", "_s)));
+    }
+
     void commandsGiveTheKeyboardBack_data()
     {
         QTest::addColumn<QString>("command");
@@ -510,7 +550,7 @@ private Q_SLOTS:
         QTest::addColumn<QKeySequence>("keys");
         QTest::addColumn<QString>("dialog");
         QTest::newRow("Open Project")
-            << u"Open Pro&ject…"_s << QKeySequence(Qt::CTRL | Qt::Key_O) << u"Open Project"_s;
+            << u"Ope&n Project…"_s << QKeySequence(Qt::CTRL | Qt::Key_O) << u"Open Project"_s;
         QTest::newRow("Save Project, none in play")
             << u"Save Projec&t"_s << QKeySequence(Qt::CTRL | Qt::Key_S) << u"Save Project As"_s;
         QTest::newRow("Save Project As")
