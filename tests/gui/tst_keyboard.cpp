@@ -475,7 +475,8 @@ private Q_SLOTS:
             const auto drawn = [&](bool underlined) {
                 font.setUnderline(underlined);
                 const QFontMetrics metrics(font);
-                QImage image(metrics.horizontalAdvance(letter) + 4, metrics.height() + 4, QImage::Format_RGB32);
+                QImage image(
+                    metrics.horizontalAdvance(letter) + 4, metrics.height() + 4, QImage::Format_RGB32);
                 image.fill(Qt::white);
                 QPainter painter(&image);
                 painter.setFont(font);
