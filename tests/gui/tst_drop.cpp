@@ -179,7 +179,9 @@ private Q_SLOTS:
         QWidget *announcement = Hoverlux::announcementOf(Form1);
         QVERIFY(announcement && announcement->isVisible());
         QCOMPARE(announcement->accessibleName(),
-            u"%1, %2 \u00d7 %3 pixels"_s.arg(QFileInfo(picture).fileName()).arg(size.width()).arg(size.height()));
+            u"%1, %2 \u00d7 %3 pixels"_s.arg(QFileInfo(picture).fileName())
+                .arg(size.width())
+                .arg(size.height()));
 
         // Only the on-click row switches its picture on, with the link rule.
         QCOMPARE(ui.onclickimagecheck->isChecked(), row == 2);
