@@ -16,13 +16,11 @@ PictureDescriptions::PictureDescriptions(QObject *parent, SettingsReader setting
 void PictureDescriptions::describeRow(TFileLabel *label, const QList<QWidget *> &controls)
 {
     m_rows.append({ label, controls });
-    update();
 }
 
 void PictureDescriptions::describeCommand(QWidget *button)
 {
     m_commands << button;
-    update();
 }
 
 void PictureDescriptions::update()

@@ -16,7 +16,8 @@ namespace Hoverlux {
 // picture's facts (see pictureDescription) are the description of the
 // controls that take the focus in its row, and the note on pictures that
 // differ in size is the description of the commands it concerns. Worked out
-// after the change that asks for it, behind the work already queued.
+// after the change that asks for it, behind the work already queued; the
+// first time when the owner calls describeNow().
 class PictureDescriptions : public QObject
 {
     Q_OBJECT

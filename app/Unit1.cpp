@@ -27,6 +27,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "WebAddresses.h"
+#include "Windows.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -151,6 +152,8 @@ void TForm1::watchPictureRows()
     descriptions->describeRow(ui->buttonclick, { ui->onclickimagecheck, ui->FlatButton5 });
     descriptions->describeCommand(ui->FlatButton2);
     descriptions->describeCommand(ui->FlatButton1);
+    // Reading the pictures' headers loads their readers: not before the first frame.
+    Windows::whenStarted([this] { descriptions->describeNow(); });
     // Which pictures are shown decides the size note.
     for (QCheckBox *row : { ui->secondimagecheck, ui->onclickimagecheck })
         connect(row, &QCheckBox::toggled, descriptions, &Hoverlux::PictureDescriptions::update);
@@ -238,8 +241,6 @@ void TForm1::FormCreate()
     // names a file that does not exist.
     ui->buttonup->setFileName(F + QStringLiteral("samples/s1down.gif"));
     ui->buttondown->setFileName(F + QStringLiteral("samples/s1up.gif"));
-    if (descriptions)
-        descriptions->update();
     OpenDialog1.InitialDir = F + QStringLiteral("samples/");
 }
 
