@@ -223,8 +223,20 @@ void TProUrlLabel::keyPressEvent(QKeyEvent *event)
 
 void TProUrlLabel::paintEvent(QPaintEvent *event)
 {
-    TProLabel::paintEvent(event);
-    drawLinkFocus(this);
+    const bool plain = Angle() == 0 && OffsetX() == 0 && OffsetY() == 0 && VerticalAlignment() == ProCtrls::vaTop
+        && ShadowStyle() == ProCtrls::ssNone && isEnabled();
+    if (!hasFocus() || !plain) {
+        TProLabel::paintEvent(event);
+        drawLinkFocus(this);
+        return;
+    }
+    // With the focus the caption shows as selected text does, in its place:
+    // a ring would cover letters of a label as tight as its caption.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Highlight));
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.drawText(rect(), drawTextFlags(), Caption());
 }
 
 TProUrlImage::TProUrlImage(QWidget *parent)
