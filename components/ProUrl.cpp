@@ -223,8 +223,8 @@ void TProUrlLabel::keyPressEvent(QKeyEvent *event)
 
 void TProUrlLabel::paintEvent(QPaintEvent *event)
 {
-    const bool plain = Angle() == 0 && OffsetX() == 0 && OffsetY() == 0 && VerticalAlignment() == ProCtrls::vaTop
-        && ShadowStyle() == ProCtrls::ssNone && isEnabled();
+    const bool plain = Angle() == 0 && OffsetX() == 0 && OffsetY() == 0
+        && VerticalAlignment() == ProCtrls::vaTop && ShadowStyle() == ProCtrls::ssNone && isEnabled();
     if (!hasFocus() || !plain) {
         TProLabel::paintEvent(event);
         drawLinkFocus(this);
