@@ -29,8 +29,6 @@ convert -size 48x32 'xc:#c02020' "$work/up.gif"
 
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 1; }
 typed() { xdotool type --clearmodifiers --delay 15 "$1"; sleep 0.3; }
-# Whether the phrases spoken since the mark hold the fixed text.
-heard() { said | grep -aqF -- "$1"; }
 # Presses Tab until a stop's phrases hold the text, at most max times; every
 # stop on the way must say something.
 tab_to() {
@@ -38,11 +36,12 @@ tab_to() {
     for _ in $(seq "$max"); do
         mark
         keys Tab
+        for _ in $(seq 30); do [ -n "$(said)" ] && break; sleep 0.1; done
         if [ -z "$(said)" ]; then
             fail "a stop said nothing (after: $(spoken | tail -1))"
             return 1
         fi
-        heard "$text" && return 0
+        for _ in $(seq 10); do said | grep -aqF -- "$text" && return 0; sleep 0.1; done
     done
     fail "Tab did not reach \"$text\" in $max stops"
     return 1
@@ -80,7 +79,7 @@ tab_to 'Settings push button' 6 && {
         tab_to 'Border: 0 spin button' 6 && {
             mark
             keys Up
-            check "Up on a spin edit says the new value" heard '1'
+            check "Up on a spin edit says the new value" heard_phrase '1'
         }
         tab_to 'Alignment' 6 && {
             mark
@@ -120,8 +119,8 @@ tab_to 'Set onclick image check box' 12 && {
     mark
     keys alt+f p
     if window_named 'Hoverlux' >/dev/null; then
-        sleep 1
         check "the message box is said" heard 'alert Hoverlux'
+        sleep 1
         check "its text is said once" [ "$(said | grep -acF 'on-click picture')" = 1 ]
         keys Return
     else

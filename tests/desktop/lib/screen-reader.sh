@@ -9,7 +9,12 @@ bus_pid=""
 launcher_pid=""
 orca_pid=""
 cleanup_more() {
-    [ -n "$orca_pid" ] && kill "$orca_pid" 2>/dev/null
+    # Orca takes a moment to end, and a second one of the same user would
+    # refuse to start: the next test waits for this one to be gone.
+    if [ -n "$orca_pid" ] && kill "$orca_pid" 2>/dev/null; then
+        for _ in $(seq 50); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$orca_pid" 2>/dev/null
+    fi
     [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
 }
@@ -50,6 +55,9 @@ start_accessibility_bus() {
 # that refuses at once, so that Orca goes on without a voice, logging what it
 # would say.
 start_orca() {
+    # Orca refuses to start beside another of the same user; one that a test
+    # before this one is ending is waited for.
+    for _ in $(seq 100); do pgrep -u "$(id -u)" -x orca >/dev/null || break; sleep 0.1; done
     SPEECHD_CMD=/bin/false /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/orca-logged.py" "$work/orca.log" \
         >"$work/orca.out" 2>&1 &
     orca_pid=$!
@@ -70,3 +78,20 @@ spoken() {
 # Marks the log, then says what was spoken since the last mark.
 mark() { spoken_before=$(spoken | wc -l); }
 said() { spoken | tail -n +$((spoken_before + 1)); }
+# Whether the phrases spoken since the mark hold the fixed text, waiting a
+# few seconds for Orca to say it.
+heard() {
+    for _ in $(seq 50); do
+        said | grep -aqF -- "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The same for a whole phrase.
+heard_phrase() {
+    for _ in $(seq 50); do
+        said | grep -aqxF -- "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
