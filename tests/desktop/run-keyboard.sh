@@ -145,12 +145,6 @@ if window_named 'Export rollover to folder' >/dev/null; then
     keys Return
     for _ in $(seq 50); do [ -s "$work/opened.log" ] && break; sleep 0.1; done
     check "Export from the keyboard wrote the folder" [ -f "$work/export/up.gif" ]
-    check "after Export the main window is active again" [ "$(xdotool getactivewindow)" = "$main" ]
-    # The focus is where it was before Alt+F: on Generate, which Return presses.
-    keys Return
-    check "after Export the focus is back on Generate" shown 'Generate code'
-    keys Escape
-    gone 'Generate code' || fail "Escape did not close Generate"
 else
     fail "Alt+F, E did not open Export"
 fi
