@@ -19,7 +19,7 @@ std::optional<QList<PicturePlacement>> picturePlacements(int row, const QList<QU
         const QUrl &url = urls.at(i);
         if (!url.isLocalFile())
             return std::nullopt;
-        const QString path = url.toLocalFile();
+        const QString path = resolvedPicturePath(url.toLocalFile());
         if (!isUsablePicture(path))
             return std::nullopt;
         placements.append({urls.size() == 1 && row >= 0 && row < pictureRows ? row : int(i), path});

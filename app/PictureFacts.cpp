@@ -1,5 +1,6 @@
 #include "PictureFacts.h"
 
+#include "PictureFile.h"
 #include "SafeFile.h"
 
 #include <QBuffer>
@@ -23,11 +24,6 @@ bool hasPictureSuffix(const QString &path)
     static const QStringList suffixes{QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpe"),
                                       QStringLiteral("jpeg"), QStringLiteral("png")};
     return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
-}
-
-bool isPictureFormat(const QByteArray &format)
-{
-    return format == "gif" || format == "jpeg" || format == "png";
 }
 
 QString fileSizeText(qint64 bytes)
@@ -57,12 +53,22 @@ QString pixelSizeText(QSize size)
 
 bool isUsablePicture(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || !hasPictureSuffix(path))
+    if (!hasPictureSuffix(path))
         return false;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead() && isPictureFormat(reader.format()) && reader.size().isValid();
+    try {
+        openPicture(path);
+        return true;
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
+QString resolvedPicturePath(const QString &path)
+{
+    if (!QFileInfo(path).isSymLink())
+        return path;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? path : target;
 }
 
 QSize pictureSize(const QString &path)

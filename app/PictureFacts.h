@@ -14,8 +14,13 @@ inline constexpr int thumbnailSide = 128;
 
 // True when path names a regular file with one of the extensions the open
 // dialog offers (gif, jpg, jpe, jpeg, png) whose content reads as a GIF, JPEG
-// or PNG picture.
+// or PNG picture: the check every command makes (openPicture), so a link is
+// not one; see resolvedPicturePath.
 bool isUsablePicture(const QString &path);
+
+// A picture chosen in the open dialog or dropped: a link is taken as the file
+// it leads to, so that the window shows the file that will be copied.
+QString resolvedPicturePath(const QString &path);
 
 // What a picture's tooltip tells about it.
 struct PictureFacts

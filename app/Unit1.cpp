@@ -254,8 +254,9 @@ void TForm1::openPictureInto(TFileLabel *label)
 {
     if (!OpenDialog1.Execute(this))
         return;
-    label->setFileName(OpenDialog1.FileName);
-    pictureChosen({ OpenDialog1.FileName });
+    const QString path = Hoverlux::resolvedPicturePath(OpenDialog1.FileName);
+    label->setFileName(path);
+    pictureChosen({ path });
 }
 
 void TForm1::FlatSpeedButton1Click()

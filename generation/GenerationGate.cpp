@@ -12,6 +12,10 @@ bool confirmGeneration(QWidget *owner, const RolloverSettings &settings)
         showMessage(owner, refusal);
         return false;
     }
+    if (const QString refusal = pictureRefusal(settings); !refusal.isEmpty()) {
+        showMessage(owner, refusal);
+        return false;
+    }
     const QString question = sharedFileNameQuestion(settings);
     return question.isEmpty() || askToContinue(owner, question);
 }

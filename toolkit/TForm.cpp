@@ -1,6 +1,7 @@
 #include "TForm.h"
 
 #include "Application.h"
+#include "BlockedWindows.h"
 #include "Dialogs.h"
 #include "FlatStyle.h"
 
@@ -44,6 +45,7 @@ void setUpWindowLook()
         formFont.setPointSize(8);
         QApplication::setFont(formFont);
         Hoverlux::FlatStyle::install();
+        Hoverlux::keepDialogsAboveBlockedWindows();
         return true;
     }();
     Q_UNUSED(done);

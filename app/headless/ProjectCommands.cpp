@@ -5,6 +5,7 @@
 #include "FileSrc.h"
 #include "FormData.h"
 #include "GenerationChecks.h"
+#include "MadeFolders.h"
 #include "ProjectFile.h"
 #include "SafeFile.h"
 #include "ScriptWriter.h"
@@ -34,7 +35,10 @@ std::optional<Project> usableProject(const QString &projectPath, std::FILE *err)
 {
     try {
         Project project = readProjectFile(projectPath);
-        if (const QString refusal = generationRefusal(project.rollover); !refusal.isEmpty()) {
+        QString refusal = generationRefusal(project.rollover);
+        if (refusal.isEmpty())
+            refusal = pictureRefusal(project.rollover);
+        if (!refusal.isEmpty()) {
             say(err, u"%1: %2"_s.arg(QDir::toNativeSeparators(projectPath), refusal));
             return std::nullopt;
         }
@@ -60,33 +64,37 @@ int exportProject(const QString &folder, const QString &projectPath, bool force,
     const std::optional<Project> project = usableProject(projectPath, err);
     if (!project)
         return 1;
+    MadeFolders madeFolders;
     bool made = false;
     try {
         const QList<ExportFile> files = exportFiles(project->rollover, project->appearance, storedRolloverScript());
         made = !QFileInfo::exists(folder);
-        if (made && !QDir().mkpath(folder)) {
-            say(err, u"Cannot make the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
-            return 1;
+        if (made) {
+            madeFolders = makeFolders(folder);
+            if (!madeFolders.failure.isEmpty()) {
+                say(err, u"Cannot make the folder %1: %2"_s.arg(QDir::toNativeSeparators(folder), madeFolders.failure));
+                return 1;
+            }
         }
+        const ExportFolder held(folder);
         // A crashed export into this folder is finished first, as File > Export…
         // does, so that the files named below are the ones really there.
         if (!made) {
-            if (const QString found = recoverInterruptedExport(folder); !found.isEmpty())
+            if (const QString found = recoverInterruptedExport(held); !found.isEmpty())
                 say(err, found);
         }
-        const QStringList existing = existingExportFiles(files, folder);
+        const QStringList existing = existingExportFiles(files, held);
         if (!existing.isEmpty() && !force) {
             say(err, u"%1 already holds %2: add --force to replace %3"_s.arg(
                          QDir::toNativeSeparators(folder), existing.join(u", "_s),
                          existing.size() == 1 ? u"it"_s : u"them"_s));
             return 1;
         }
-        writeExport(files, folder);
+        writeExport(files, held);
     } catch (const Exception &error) {
         say(err, error.message());
-        // Nothing was written: a folder made for the export goes again.
-        if (made)
-            QDir().rmdir(folder);
+        // Nothing was written: the folders made for the export go again.
+        removeMadeFolders(madeFolders);
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "ProjectFile.h"
 
 #include "Exception.h"
+#include "GenerationChecks.h"
 #include "SafeFile.h"
 #include "ScriptText.h"
 #include "ScriptWriter.h"
@@ -173,6 +174,9 @@ Project readProject(const QByteArray &content, const QString &projectPath)
     if (r.onClickImage && !r.linkToUrl)
         throw Refusal(u"it uses the on-click picture without the link, which the window cannot hold"_s);
     r.url = read.line("url"_L1);
+    if (r.linkToUrl && !scriptAddressScheme(r.url).isEmpty())
+        throw Refusal(u"its link \"%1\" is a %2: address, which could run script in the page"_s.arg(
+            r.url, scriptAddressScheme(r.url)));
     r.target = read.line("linkTarget"_L1);
 
     AppearanceSettings &a = project.appearance;

@@ -3,6 +3,7 @@
 #include "BrowserText.h"
 #include "Exception.h"
 #include "FolderTransaction.h"
+#include "PictureFile.h"
 #include "SafeFile.h"
 #include "ScriptWriter.h"
 
@@ -12,7 +13,10 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Hoverlux {
 
@@ -23,12 +27,16 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-void checkReadable(const QString &path)
+// Every picture is opened as one (see openPicture): a link, a device or a
+// file of another kind is refused, never copied.
+FileHandle openExportPicture(const QString &path)
 {
     try {
-        SafeFile::openRegular(path);
+        return openPicture(path);
     } catch (const FileError &error) {
-        throw Exception(QStringLiteral("Cannot read the picture %1: %2").arg(shown(path), error.reason()));
+        if (error.errorCode() != 0)
+            throw Exception(QStringLiteral("Cannot read the picture %1: %2").arg(shown(path), error.reason()));
+        throw Exception(QStringLiteral("The picture %1 cannot be used: %2").arg(shown(path), error.reason()));
     }
 }
 
@@ -44,6 +52,20 @@ bool sameFile(const QString &a, const QString &b)
 bool alreadyInPlace(const ExportFile &file, const QDir &folder)
 {
     return !file.sourcePath.isEmpty() && sameFile(file.sourcePath, folder.filePath(file.name));
+}
+
+bool alreadyInPlace(const ExportFile &file, int folder)
+{
+    struct stat source {};
+    struct stat there {};
+    return !file.sourcePath.isEmpty() && ::stat(QFile::encodeName(file.sourcePath).constData(), &source) == 0
+        && ::fstatat(folder, QFile::encodeName(file.name).constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+        && source.st_dev == there.st_dev && source.st_ino == there.st_ino;
+}
+
+[[noreturn]] void refuseFolder(const QString &folder, const QString &reason)
+{
+    throw Exception(QStringLiteral("Cannot export into %1: %2").arg(shown(folder), reason));
 }
 
 } // namespace
@@ -91,7 +113,7 @@ QList<ExportFile> exportFiles(const RolloverSettings &settings, const Appearance
                                            "of them: give one of the pictures another file name")
                                 .arg(other, shown(picture), name));
         }
-        checkReadable(picture);
+        openExportPicture(picture);
         files.append({name, {}, picture});
     }
 
@@ -118,6 +140,82 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
     return existing;
 }
 
+ExportFolder::ExportFolder(const QString &path)
+    : m_path(path)
+    , m_resolved(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat entry {};
+    if (::lstat(name.constData(), &entry) != 0)
+        refuseFolder(path, systemErrorText(errno));
+    if (S_ISLNK(entry.st_mode)) {
+        struct stat target {};
+        const QString leadsTo = QFileInfo(path).canonicalFilePath();
+        if (::stat(name.constData(), &target) != 0 || leadsTo.isEmpty())
+            refuseFolder(path, QStringLiteral("it is a link that leads nowhere"));
+        if (entry.st_uid != ::geteuid() || target.st_uid != ::geteuid())
+            refuseFolder(path, QStringLiteral("it is a link to %1, and another user owns the link or that folder; "
+                                              "name the folder itself")
+                                   .arg(shown(leadsTo)));
+        m_resolved = leadsTo;
+    }
+    m_dir = FileHandle(::open(QFile::encodeName(m_resolved).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat held {};
+    if (!m_dir.isOpen() || ::fstat(m_dir.fd(), &held) != 0)
+        refuseFolder(path, systemErrorText(errno == ELOOP ? ENOTDIR : errno));
+    m_device = held.st_dev;
+    m_inode = held.st_ino;
+}
+
+void ExportFolder::checkUnchanged() const
+{
+    struct stat now {};
+    const bool same = ::lstat(QFile::encodeName(m_resolved).constData(), &now) == 0 && S_ISDIR(now.st_mode)
+        && now.st_dev == m_device && now.st_ino == m_inode;
+    struct stat through {};
+    const bool linkSame = m_resolved == m_path
+        || (::stat(QFile::encodeName(m_path).constData(), &through) == 0 && through.st_dev == m_device
+            && through.st_ino == m_inode);
+    if (!same || !linkSame)
+        refuseFolder(m_path, QStringLiteral("it is no longer the folder that was chosen (it was moved or replaced "
+                                            "meanwhile); nothing was written"));
+}
+
+QStringList existingExportFiles(const QList<ExportFile> &files, const ExportFolder &folder)
+{
+    QStringList existing;
+    for (const ExportFile &file : files) {
+        struct stat info {};
+        if (!alreadyInPlace(file, folder.fd())
+            && ::fstatat(folder.fd(), QFile::encodeName(file.name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            existing << file.name;
+    }
+    return existing;
+}
+
+QString recoverInterruptedExport(const ExportFolder &folder)
+{
+    return FolderTransaction::recover(folder.path(), folder.fd());
+}
+
+QString writeExport(const QList<ExportFile> &files, const ExportFolder &folder, QString *recovered)
+{
+    folder.checkUnchanged();
+    FolderTransaction transaction(folder.path(), folder.fd());
+    for (const ExportFile &file : files) {
+        if (alreadyInPlace(file, folder.fd()))
+            continue;
+        if (file.sourcePath.isEmpty())
+            transaction.addFile(file.name, file.content);
+        else
+            transaction.addCopy(file.name, openExportPicture(file.sourcePath), file.sourcePath);
+    }
+    transaction.commit();
+    if (recovered)
+        *recovered = transaction.recovered();
+    return transaction.pathOf(QString(exportPageFileName));
+}
+
 QString recoverInterruptedExport(const QString &folder)
 {
     return FolderTransaction::recover(folder);
@@ -138,7 +236,7 @@ QString writeExport(const QList<ExportFile> &files, const QString &folder, QStri
         if (file.sourcePath.isEmpty())
             transaction.addFile(file.name, file.content);
         else
-            transaction.addCopy(file.name, file.sourcePath);
+            transaction.addCopy(file.name, openExportPicture(file.sourcePath), file.sourcePath);
     }
     transaction.commit();
     if (recovered)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "RolloverRules.h"
+#include "SafeFile.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
 
 namespace Hoverlux {
 
@@ -40,10 +43,39 @@ QStringList exportPageLines(const RolloverSettings &settings, const AppearanceSe
 QList<ExportFile> exportFiles(const RolloverSettings &settings, const AppearanceSettings &appearance,
                               const QByteArray &script);
 
+// A folder chosen for an export, held open from the choice to the write, so
+// that the files go into the folder the user was asked about and nowhere
+// else. A link is taken only when it and the folder it leads to are this
+// user's own: a link another user could change is refused.
+class ExportFolder
+{
+public:
+    // Throws Hoverlux::Exception naming the folder and why it cannot be
+    // held: the system's reason, not a folder, or a link not all the user's.
+    explicit ExportFolder(const QString &path);
+
+    const QString &path() const { return m_path; }
+    int fd() const { return m_dir.fd(); }
+
+    // Throws Hoverlux::Exception when the name no longer leads to the folder
+    // held (moved, or replaced by a link or another folder).
+    void checkUnchanged() const;
+
+private:
+    QString m_path;
+    // What the name led to when it was chosen: the path itself, or the
+    // folder the user's own link led to.
+    QString m_resolved;
+    FileHandle m_dir;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};
+
 // The names of files that the folder already holds an entry under (a link or a
 // folder counts), in the order of files; a picture that is itself the file
 // in the folder is not one of them.
 QStringList existingExportFiles(const QList<ExportFile> &files, const QString &folder);
+QStringList existingExportFiles(const QList<ExportFile> &files, const ExportFolder &folder);
 
 // Finishes an export into folder that a crash interrupted: its earlier files
 // are put back, or its hidden leftovers removed when every file was already in
@@ -51,6 +83,7 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
 // was nothing to finish. Throws Hoverlux::Exception naming the file and the
 // system's reason when the folder cannot be read.
 QString recoverInterruptedExport(const QString &folder);
+QString recoverInterruptedExport(const ExportFolder &folder);
 
 // At start: finishes, as recoverInterruptedExport does, every export of this
 // user's that a crash interrupted, in whichever folder it was writing.
@@ -65,5 +98,9 @@ QString recoverInterruptedExports();
 // When that export first finishes an interrupted one, *recovered (if given)
 // says what it found, as recoverInterruptedExport does.
 QString writeExport(const QList<ExportFile> &files, const QString &folder, QString *recovered = nullptr);
+// The same into the folder held, after checking that its name still leads to
+// it (see ExportFolder::checkUnchanged); the files are written through the
+// descriptor held, whatever the name leads to meanwhile.
+QString writeExport(const QList<ExportFile> &files, const ExportFolder &folder, QString *recovered = nullptr);
 
 } // namespace Hoverlux

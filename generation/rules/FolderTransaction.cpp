@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,7 +114,9 @@ bool parseJournal(const QByteArray &text, Journal &journal)
     if (lines.isEmpty() || !lines.constFirst().startsWith(journalHeader))
         return false;
     journal.id = lines.constFirst().mid(qsizetype(sizeof journalHeader) - 1);
-    if (journal.id.isEmpty() || journal.id.contains('/'))
+    // The transaction's id names its note: hexadecimal digits, nothing else.
+    if (journal.id.isEmpty() || journal.id.size() > 16
+        || std::any_of(journal.id.cbegin(), journal.id.cend(), [](char c) { return !std::isxdigit(uchar(c)); }))
         return false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines.at(i) == "commit") {
@@ -128,7 +132,8 @@ bool parseJournal(const QByteArray &text, Journal &journal)
             Entry entry;
             entry.index = index;
             entry.name = QFile::decodeName(QByteArray::fromPercentEncoding(fields.at(2)));
-            if (entry.name.isEmpty() || entry.name.contains(QLatin1Char('/')) || entry.name == u"." || entry.name == u"..")
+            if (entry.name.isEmpty() || entry.name.contains(QLatin1Char('/')) || entry.name.contains(QChar(0))
+                || entry.name == u"." || entry.name == u"..")
                 return false;
             entry.hadOld = fields.at(3) != "-";
             if (entry.hadOld && !readIdentity(fields.at(3), entry.oldDevice, entry.oldInode))
@@ -274,6 +279,24 @@ std::optional<FileError> settle(int dir, const QString &folder, const QByteArray
     return failed;
 }
 
+// Another transaction holds the folder: not an interrupted one.
+class FolderBusy : public Exception
+{
+public:
+    explicit FolderBusy(const QString &folder)
+        : Exception(QStringLiteral("Another export into %1 is running").arg(QDir::toNativeSeparators(folder)))
+    {
+    }
+};
+
+FileHandle lockFolder(FileHandle dir, const QString &folder)
+{
+    // One transaction at a time in a folder; the lock goes with the process.
+    if (::flock(dir.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw FolderBusy(folder);
+    return dir;
+}
+
 FileHandle openFolder(const QString &folder, const QString &forPath)
 {
     // The folder the user chose, links resolved once; from here on nothing
@@ -283,11 +306,40 @@ FileHandle openFolder(const QString &folder, const QString &forPath)
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.isOpen())
         throw FileError(forPath, errno);
-    // One transaction at a time in a folder; the lock goes with the process.
-    if (::flock(dir.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        throw FileError(forPath, 0, QStringLiteral("another export into %1 is in progress")
-                                       .arg(QDir::toNativeSeparators(folder)));
-    return dir;
+    return lockFolder(std::move(dir), folder);
+}
+
+FileHandle duplicate(int fd)
+{
+    FileHandle copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.isOpen())
+        throw Exception(QStringLiteral("Cannot hold the folder: %1").arg(systemErrorText(errno)));
+    return copy;
+}
+
+// Whether the user's private folder holds the note of transaction id, and
+// the note names the folder dir is: a journal that came in any other way (a
+// copy, an archive, a template) is no record of this user's exports, however
+// it is owned.
+bool noteNamesFolder(int dir, const QByteArray &id)
+{
+    QByteArray noteName;
+    try {
+        noteName = QFile::encodeName(privateTempFolder()) + notePrefix + id;
+    } catch (const Exception &) {
+        return false;
+    }
+    const FileHandle note(::open(noteName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!note.isOpen() || ::fstat(note.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    char text[4096];
+    const ssize_t got = ::read(note.fd(), text, sizeof text);
+    const QByteArray line(text, got > 0 ? got : 0);
+    struct stat named {};
+    struct stat held {};
+    return line.endsWith('\n') && ::stat(line.chopped(1).constData(), &named) == 0 && ::fstat(dir, &held) == 0
+        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 // Finishes the interrupted transaction whose journal is in dir, if any, and
@@ -327,6 +379,8 @@ QString recoverIn(int dir, const QString &folder)
     if (!readable && text.contains('\n'))
         throw FileError(journalPath, 0, QStringLiteral("it cannot be read; the hidden files of the interrupted export "
                                                        "beside it are left as they are"));
+    if (readable && !noteNamesFolder(dir, journal.id))
+        throw FileError(journalPath, 0, QStringLiteral("it is not a journal of this user's exports; remove it and try again"));
     if (readable) {
         if (const auto failed = settle(dir, folder, journal.id, journal.entries, journal.committed, outcome))
             throw *failed;
@@ -369,6 +423,12 @@ FolderTransaction::FolderTransaction(QString folder)
 {
 }
 
+FolderTransaction::FolderTransaction(QString folder, int heldFolder)
+    : m_folder(folderPath(std::move(folder)))
+    , m_held(duplicate(heldFolder))
+{
+}
+
 FolderTransaction::~FolderTransaction()
 {
     if (!m_committed)
@@ -382,9 +442,14 @@ QString FolderTransaction::pathOf(const QString &name) const
 
 QString FolderTransaction::recover(const QString &folder)
 {
+    return recover(folder, -1);
+}
+
+QString FolderTransaction::recover(const QString &folder, int heldFolder)
+{
     const QString path = folderPath(folder);
     try {
-        const FileHandle dir = openFolder(path, path);
+        const FileHandle dir = heldFolder >= 0 ? lockFolder(duplicate(heldFolder), path) : openFolder(path, path);
         return recoverIn(dir.fd(), path);
     } catch (const FileError &error) {
         throw Exception(QStringLiteral("An earlier export into %1 was interrupted and cannot be finished: %2")
@@ -477,7 +542,7 @@ void FolderTransaction::open(const QString &forName)
 {
     if (m_dir.isOpen())
         return;
-    m_dir = openFolder(m_folder, pathOf(forName));
+    m_dir = m_held.isOpen() ? lockFolder(std::move(m_held), m_folder) : openFolder(m_folder, pathOf(forName));
     m_recovered = recoverIn(m_dir.fd(), m_folder);
     m_id = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     // Before the journal, so that every journal a crash leaves has its note.
@@ -500,7 +565,7 @@ void FolderTransaction::appendToJournal(const QByteArray &record)
 }
 
 void FolderTransaction::stage(const QString &name,
-                              const std::function<void(const FileHandle &, const QString &)> &fill)
+                              const std::function<void(const FileHandle &, const QString &)> &fill, mode_t mode)
 {
     const QString target = pathOf(name);
     open(name);
@@ -518,7 +583,7 @@ void FolderTransaction::stage(const QString &name,
                     + (entry.hadOld ? identity(entry.oldDevice, entry.oldInode) : QByteArray("-")) + '\n');
 
     const QByteArray fresh = newName(m_id, entry.index);
-    FileHandle file(::openat(m_dir.fd(), fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileHandle file(::openat(m_dir.fd(), fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file.isOpen())
         throw FileError(target, errno);
     struct stat info {};
@@ -561,11 +626,25 @@ void FolderTransaction::addFile(const QString &name, const QByteArray &content)
 
 void FolderTransaction::addCopy(const QString &name, const QString &sourcePath)
 {
+    FileHandle source;
     try {
-        const FileHandle source = SafeFile::openRegular(sourcePath);
+        source = SafeFile::openRegular(sourcePath);
+    } catch (const FileError &error) {
+        throwFailure("read", error);
+    }
+    addCopy(name, source, sourcePath);
+}
+
+void FolderTransaction::addCopy(const QString &name, const FileHandle &source, const QString &sourcePath)
+{
+    try {
+        struct stat info {};
+        if (::fstat(source.fd(), &info) != 0)
+            throw FileError(sourcePath, errno);
+        // The umask still applies: a copy is never open to more users than the source.
         stage(name, [&](const FileHandle &file, const QString &path) {
             SafeFile::copyContent(source, sourcePath, file, path);
-        });
+        }, info.st_mode & 0666);
     } catch (const FileError &error) {
         throwFailure(error.path() == sourcePath ? "read" : "write", error);
     }

@@ -34,11 +34,17 @@ class FolderTransaction
 
 public:
     explicit FolderTransaction(QString folder);
+    // Writes through heldFolder, a descriptor of the folder opened earlier
+    // (see ExportFolder), instead of looking folder up again.
+    FolderTransaction(QString folder, int heldFolder);
     ~FolderTransaction();
 
     void addFile(const QString &name, const QByteArray &content);
-    // A copy of the regular file at sourcePath.
+    // A copy of the regular file at sourcePath, readable by no more users
+    // than it is.
     void addCopy(const QString &name, const QString &sourcePath);
+    // The same, from source open at its start (sourcePath names it in messages).
+    void addCopy(const QString &name, const FileHandle &source, const QString &sourcePath);
 
     // Moves every file into place; after a failure nothing has changed.
     void commit();
@@ -56,6 +62,8 @@ public:
     // Throws Hoverlux::Exception when the folder cannot be read or another
     // process is writing into it now.
     static QString recover(const QString &folder);
+    // The same, in the folder held open as heldFolder.
+    static QString recover(const QString &folder, int heldFolder);
 
     // Finishes, as recover() does, every transaction of this user's that a
     // crash interrupted, in whatever folder it was writing: each running
@@ -78,7 +86,8 @@ public:
 
 private:
     void open(const QString &forName);
-    void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill);
+    void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill,
+               mode_t mode = 0666);
     void moveIntoPlace(int index);
     void appendToJournal(const QByteArray &record);
     void leaveNote();
@@ -88,6 +97,7 @@ private:
 
     QString m_folder;
     FileHandle m_dir;
+    FileHandle m_held;
     FileHandle m_journal;
     // The note in the private temporary folder, held (locked) while the
     // transaction runs.

@@ -1,9 +1,13 @@
 #include "GenerationChecks.h"
 
+#include "PictureFile.h"
 #include "ScriptText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QList>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,6 +56,38 @@ bool isTakenName(const QString &name)
 
 } // namespace
 
+QString scriptAddressScheme(const QString &url)
+{
+    QString scheme;
+    for (const QChar c : url) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (scheme.isEmpty() && c.unicode() <= 0x20))
+            continue;
+        if (c == u':')
+            break;
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!letter && (scheme.isEmpty() || !((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.')))
+            return {};
+        scheme += c.toLower();
+        if (scheme.size() > 10)
+            return {};
+    }
+    for (const auto unsafe : { u"javascript", u"vbscript", u"data" }) {
+        if (scheme == QStringView(unsafe) && url.contains(u':'))
+            return scheme;
+    }
+    return {};
+}
+
+QString linkAddressRefusal(const QString &url)
+{
+    const QString scheme = scriptAddressScheme(url);
+    if (scheme.isEmpty())
+        return {};
+    return u"The linked URL \"%1\" is a %2: address, which could run script in the page: link to a page or a file "
+           u"instead"_s.arg(url, scheme);
+}
+
 QString generationRefusal(const RolloverSettings &settings)
 {
     if (generationRefused(settings))
@@ -81,6 +117,42 @@ QString generationRefusal(const RolloverSettings &settings)
     if (isTakenName(name)) {
         return u"The image name \"%1\" is taken in the page, by the rollover script or by the browser: "
                u"choose another name"_s.arg(name);
+    }
+    if (settings.linkToUrl) {
+        if (const QString refusal = linkAddressRefusal(settings.url); !refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
+QString pictureRefusal(const RolloverSettings &settings)
+{
+    const struct
+    {
+        bool switchedOn;
+        const QString &path;
+        const char16_t *role;
+    } pictures[] = {
+        { true, settings.upPath, u"primary" },
+        { settings.secondImage, settings.downPath, u"secondary" },
+        { settings.onClickImage, settings.clickPath, u"on-click" },
+    };
+    for (const auto &picture : pictures) {
+        if (!picture.switchedOn || !isPictureChosen(picture.path))
+            continue;
+        // What is no file at all, or cannot be read, each command reports as it reads the pictures.
+        struct stat info {};
+        if (::lstat(QFile::encodeName(picture.path).constData(), &info) != 0
+            || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+            continue;
+        try {
+            openPicture(picture.path);
+        } catch (const FileError &error) {
+            if (error.errorCode() != 0)
+                continue;
+            return u"The %1 picture %2 cannot be used: %3"_s.arg(QStringView(picture.role),
+                                                                QDir::toNativeSeparators(picture.path), error.reason());
+        }
     }
     return {};
 }

@@ -22,6 +22,22 @@ inline constexpr QLatin1StringView nameTheImageFirstMessage { "Name the image fi
 // objects would replace the script's functions).
 QString generationRefusal(const RolloverSettings &settings);
 
+// The scheme of a link address that runs script in the page or makes a page
+// of its own instead of leading to one ("javascript", "vbscript", "data"),
+// read as a browser reads it (blanks and control characters around it, tabs
+// and line breaks within it, any case); empty for any other address.
+QString scriptAddressScheme(const QString &url);
+
+// The refusal of such a link address, naming it; empty for any other.
+QString linkAddressRefusal(const QString &url);
+
+// Why a picture in use (the primary, and the secondary and on-click pictures
+// while ticked) cannot be taken as a picture, naming it and the reason (see
+// openPicture): a link, or a file that is not a GIF, JPEG or PNG picture.
+// Empty when every one can; what does not exist, is no regular file or cannot
+// be read, each command reports as it reads the pictures.
+QString pictureRefusal(const RolloverSettings &settings);
+
 // When two of the chosen pictures come from different paths but have one
 // file name, so that the page would show one file for both: the question to
 // ask before going on, naming the pictures and their paths. Empty otherwise.

@@ -2,6 +2,7 @@
 
 #include "BrowserText.h"
 #include "Exception.h"
+#include "PictureFile.h"
 #include "SafeFile.h"
 
 #include <QFileInfo>
@@ -82,7 +83,7 @@ PreviewResult writePreview(const RolloverSettings &settings, const QString &bord
             continue;
         }
         try {
-            SafeFile::replaceIfDifferent(path, tempFolder + name);
+            SafeFile::replaceIfDifferent(openPicture(path), path, tempFolder + name);
             copied << path;
             if (!result.files.contains(name))
                 result.files << name;

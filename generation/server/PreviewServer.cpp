@@ -8,13 +8,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <strings.h>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <netinet/in.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -53,6 +60,138 @@ bool hasPendingBytes(int fd)
     return ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0;
 }
 
+QByteArray readProcFile(const char *path)
+{
+    QByteArray text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[16384];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        text.append(buffer, got);
+    }
+    ::close(fd);
+    return text;
+}
+
+// The owner of the client's end of a loopback connection to our port, as
+// the kernel lists every TCP socket: the socket whose local address is the
+// client's and whose remote address is ours. The client's socket may be of
+// either family (an IPv6 one reaches 127.0.0.1 as ::ffff:127.0.0.1).
+QByteArray hex(unsigned value, int width)
+{
+    return QByteArray::number(value, 16).toUpper().rightJustified(width, '0');
+}
+
+std::optional<uid_t> listedOwner(const sockaddr_in &peer, quint16 ourPort);
+
+// The same from the kernel's socket diagnostics, which look the one socket
+// up by its addresses: as quick with thousands of connections open as with
+// one. Nothing when the kernel does not answer (no such socket, or no
+// diagnostics here).
+std::optional<std::optional<uid_t>> diagnosedOwner(int family, const sockaddr_in &peer, quint16 ourPort)
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return std::nullopt;
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message = {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = quint8(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    // The client's socket: its own address is the peer's, its remote one ours.
+    message.request.id.idiag_sport = peer.sin_port;
+    message.request.id.idiag_dport = htons(ourPort);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (family == AF_INET) {
+        message.request.id.idiag_src[0] = peer.sin_addr.s_addr;
+        message.request.id.idiag_dst[0] = htonl(INADDR_LOOPBACK);
+    } else {
+        message.request.id.idiag_src[2] = message.request.id.idiag_dst[2] = htonl(0xffffu);
+        message.request.id.idiag_src[3] = peer.sin_addr.s_addr;
+        message.request.id.idiag_dst[3] = htonl(INADDR_LOOPBACK);
+    }
+    sockaddr_nl kernel = {};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<std::optional<uid_t>> result;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
+        == ssize_t(sizeof message)) {
+        alignas(nlmsghdr) char buffer[8192];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        const auto *reply = reinterpret_cast<const nlmsghdr *>(buffer);
+        if (got >= ssize_t(sizeof(nlmsghdr)) && NLMSG_OK(reply, size_t(got))) {
+            if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY
+                && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                const auto *socket = static_cast<const inet_diag_msg *>(NLMSG_DATA(reply));
+                // A socket in TIME_WAIT has no owner left.
+                result = socket->idiag_inode != 0 ? std::optional<uid_t>(socket->idiag_uid) : std::nullopt;
+            } else if (reply->nlmsg_type == NLMSG_ERROR
+                       && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))
+                       && static_cast<const nlmsgerr *>(NLMSG_DATA(reply))->error == -ENOENT) {
+                result = std::optional<uid_t>(); // answered: no such socket
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+std::optional<uid_t> loopbackPeerOwner(const sockaddr_in &peer, quint16 ourPort)
+{
+    const std::optional<std::optional<uid_t>> inet = diagnosedOwner(AF_INET, peer, ourPort);
+    if (inet && *inet)
+        return *inet;
+    const std::optional<std::optional<uid_t>> inet6 = diagnosedOwner(AF_INET6, peer, ourPort);
+    if (inet6 && *inet6)
+        return *inet6;
+    if (inet && inet6)
+        return std::nullopt;
+    // Without the diagnostics, the kernel's lists of every socket.
+    return listedOwner(peer, ourPort);
+}
+
+std::optional<uid_t> listedOwner(const sockaddr_in &peer, quint16 ourPort)
+{
+    // The kernel prints each address word as the number it holds in memory.
+    const QByteArray peerWord = hex(peer.sin_addr.s_addr, 8);
+    const QByteArray peerPort = hex(ntohs(peer.sin_port), 4);
+    const QByteArray ourWord = hex(htonl(INADDR_LOOPBACK), 8);
+    const QByteArray ours = hex(ourPort, 4);
+    const QByteArray mapped = "0000000000000000" + hex(htonl(0xffffu), 8);
+    const std::pair<const char *, std::pair<QByteArray, QByteArray>> tables[] = {
+        { "/proc/net/tcp", { peerWord + ':' + peerPort, ourWord + ':' + ours } },
+        { "/proc/net/tcp6", { mapped + peerWord + ':' + peerPort, mapped + ourWord + ':' + ours } },
+    };
+    for (const auto &[table, addresses] : tables) {
+        const QList<QByteArray> lines = readProcFile(table).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+            // sl local remote state queues timer retransmits uid timeout inode
+            if (fields.size() < 10 || fields.at(1) != addresses.first || fields.at(2) != addresses.second)
+                continue;
+            // A socket in TIME_WAIT has no owner left (inode 0).
+            if (fields.at(9) == "0")
+                continue;
+            bool ok = false;
+            const uid_t uid = uid_t(fields.at(7).toULong(&ok));
+            if (ok)
+                return uid;
+        }
+    }
+    return std::nullopt;
+}
+
 Tracked *trackedOf(MHD_Connection *connection)
 {
     const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -66,7 +205,7 @@ struct PreviewServer::State
     QString token;
     QByteArray pathPrefix; // "/<token>/"
     QByteArray expectedHost;
-    quint16 port = 0;
+    std::atomic<quint16> port = 0; // read by the accept policy on the server's thread
     MHD_Daemon *daemon = nullptr;
 
     std::mutex filesMutex;
@@ -80,6 +219,7 @@ struct PreviewServer::State
     std::mutex sweepMutex;
     std::condition_variable sweepWake;
     bool stopping = false;
+    std::size_t open = 0; // connections, as the sweeper knows them
     std::thread sweeper;
 
     static void close(Tracked &tracked)
@@ -118,13 +258,34 @@ struct PreviewServer::State
                 close(t);
     }
 
+    // Wakes twice a second while a connection is open, and not at all
+    // while none is: nothing can be overdue then.
     void sweep()
     {
         std::unique_lock lock(sweepMutex);
-        while (!sweepWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping; })) {
-            const std::lock_guard connectionsLock(connectionsMutex);
-            closeOverdue();
+        for (;;) {
+            sweepWake.wait(lock, [this] { return stopping || open > 0; });
+            if (sweepWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping; }))
+                return;
+            // Never both locks the other way round: notifyConnection takes
+            // this one while it holds the connections'.
+            lock.unlock();
+            {
+                const std::lock_guard connectionsLock(connectionsMutex);
+                closeOverdue();
+            }
+            lock.lock();
         }
+    }
+
+    // Called with connectionsMutex held.
+    void tellSweeper()
+    {
+        {
+            const std::lock_guard lock(sweepMutex);
+            open = connections.size();
+        }
+        sweepWake.notify_one();
     }
 
     static void notifyConnection(
@@ -136,6 +297,7 @@ struct PreviewServer::State
             auto *tracked = static_cast<Tracked *>(*socketContext);
             state->connections.remove_if([tracked](const Tracked &t) { return &t == tracked; });
             *socketContext = nullptr;
+            state->tellSweeper();
             return;
         }
         const MHD_ConnectionInfo *info
@@ -147,6 +309,7 @@ struct PreviewServer::State
         *socketContext = &tracked;
         state->closeOverdue();
         state->makeRoomFor(tracked);
+        state->tellSweeper();
     }
 
     static void setPhase(void *cls, MHD_Connection *connection, Tracked::Phase phase)
@@ -171,6 +334,20 @@ struct PreviewServer::State
             tracked->phase = Tracked::Phase::Waiting;
             tracked->waitingSince = Clock::now();
         }
+    }
+
+    // Only this user's own processes are served: another user's connection
+    // is closed before a byte of it is read, so that the token, which other
+    // users can see on the browser's command line, gives them nothing.
+    static MHD_Result acceptPeer(void *cls, const sockaddr *address, socklen_t length)
+    {
+        auto *state = static_cast<State *>(cls);
+        if (!address || address->sa_family != AF_INET || length < socklen_t(sizeof(sockaddr_in)))
+            return MHD_NO;
+        sockaddr_in peer;
+        std::memcpy(&peer, address, sizeof peer);
+        const std::optional<uid_t> owner = loopbackPeerOwner(peer, state->port);
+        return owner && *owner == ::geteuid() ? MHD_YES : MHD_NO;
     }
 
     // Paths are matched as sent and decoded by answer(), not by the library.
@@ -210,6 +387,32 @@ bool hasBody(MHD_Connection *connection, size_t uploadSize)
     return uploadSize != 0 || header(connection, MHD_HTTP_HEADER_TRANSFER_ENCODING)
         || (length && std::strspn(length, "0") != std::strlen(length));
 }
+
+// Headers that two readers of one request could take differently: a second
+// Host, or Content-Length given twice with different values (which ends the
+// request where a proxy in front would not).
+struct AmbiguousHeaders
+{
+    int hosts = 0;
+    const char *length = nullptr;
+    bool lengthsDiffer = false;
+
+    static MHD_Result count(void *cls, MHD_ValueKind, const char *key, const char *value)
+    {
+        auto *seen = static_cast<AmbiguousHeaders *>(cls);
+        if (::strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) {
+            ++seen->hosts;
+        } else if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+            const char *v = value ? value : "";
+            if (seen->length && std::strcmp(seen->length, v) != 0)
+                seen->lengthsDiffer = true;
+            seen->length = v;
+        }
+        return MHD_YES;
+    }
+
+    bool found() const { return hosts > 1 || lengthsDiffer; }
+};
 
 void addCommonHeaders(MHD_Response *response, const char *type)
 {
@@ -253,6 +456,10 @@ MHD_Result queueText(
 // once and its connection closed, the rest of it unread; any other goes on.
 MHD_Result PreviewServer::State::refuse(MHD_Connection *connection, size_t uploadSize, bool http10)
 {
+    AmbiguousHeaders ambiguous;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &AmbiguousHeaders::count, &ambiguous);
+    if (ambiguous.found())
+        return queueText(connection, MHD_HTTP_BAD_REQUEST, "Ambiguous request headers\n", http10, true);
     if (hasBody(connection, uploadSize))
         return queueText(
             connection, MHD_HTTP_CONTENT_TOO_LARGE, "No request body is accepted\n", http10, true);
@@ -344,7 +551,7 @@ bool PreviewServer::start()
     State *state = m_state.get();
     // The library's own limit leaves room for the connections that are given
     // way but not yet closed; the policy keeps maxConnections.
-    m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr, &State::answer,
+    m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, &State::acceptPeer, state, &State::answer,
         state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections * 2),
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION, &State::notifyConnection, state,
@@ -360,7 +567,7 @@ bool PreviewServer::start()
         m_state->daemon = nullptr;
         return false;
     }
-    m_state->expectedHost = "127.0.0.1:" + QByteArray::number(m_state->port);
+    m_state->expectedHost = "127.0.0.1:" + QByteArray::number(m_state->port.load());
     m_state->sweeper = std::thread([state] { state->sweep(); });
     return true;
 }

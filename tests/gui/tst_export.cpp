@@ -236,6 +236,64 @@ private Q_SLOTS:
         QCOMPARE(m_program->opened, QStringList());
     }
 
+    void typedFolderNotThereYetIsMade_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("one folder") << u"site"_s;
+        QTest::newRow("a folder in a folder") << u"site/next"_s;
+    }
+
+    void typedFolderNotThereYetIsMade()
+    {
+        QFETCH(QString, typed);
+        const QString folder = target(typed);
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(folder));
+        runExport(driver);
+        QCOMPARE(m_program->errors, QStringList());
+        QCOMPARE(entries(folder), (QStringList{u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+        QCOMPARE(m_program->opened, QStringList{folder + u"/rollover.html"_s});
+    }
+
+    void foldersMadeForAFailedExportGoAgain_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("one folder") << u"site"_s;
+        QTest::newRow("a folder in a folder") << u"site/next"_s;
+    }
+
+    void foldersMadeForAFailedExportGoAgain()
+    {
+        QFETCH(QString, typed);
+        // The large picture is refused part way.
+        QVERIFY(writeNoisePicture(picture(u"over.png"_s), {200, 200}));
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(target(typed)));
+        {
+            FileSizeCap cap(64 * 1024);
+            QVERIFY(cap.active());
+            runExport(driver);
+        }
+        const QStringList errors = takeErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.constFirst().contains(systemText(EFBIG)), qPrintable(errors.constFirst()));
+        QCOMPARE(folderContents(m_folder->path()), (QMap<QString, QByteArray>()));
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
+    void folderThatCannotBeMadeIsRefusedWithTheReason()
+    {
+        writeFile(target(u"plain"_s), "a file, not a folder");
+        QString text;
+        ModalDriver driver;
+        driver.then(ModalDriver::followedBy(ModalDriver::chooseFile(target(u"plain/site"_s)), ModalDriver::cancel()))
+            .then(ModalDriver::answer(QMessageBox::Ok, &text));
+        runExport(driver);
+        QCOMPARE(text, u"Cannot make the folder %1: %2"_s.arg(target(u"plain/site"_s), systemText(ENOTDIR)));
+        QCOMPARE(entries(m_folder->path()), QStringList{u"plain"_s});
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
     void existingFilesAreReplacedOnlyWhenAllowed_data()
     {
         QTest::addColumn<bool>("allow");
@@ -273,6 +331,52 @@ private Q_SLOTS:
         QCOMPARE(readAll(target(u"mine.txt"_s)), QByteArray("not the export's"));
         QCOMPARE(entries(m_folder->path()),
                  (QStringList{u"mine.txt"_s, u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+    }
+
+    // While "Replace them?" is open, whoever owns the folder around the chosen
+    // one swaps it for a link to another folder of the user's: Yes writes
+    // nothing there, nor anywhere else, and says why.
+    void folderSwappedWhileTheQuestionIsOpenIsNotWritten_data()
+    {
+        QTest::addColumn<bool>("link"); // else another folder put under the name
+        QTest::newRow("swapped for a link") << true;
+        QTest::newRow("swapped for another folder") << false;
+    }
+
+    void folderSwappedWhileTheQuestionIsOpenIsNotWritten()
+    {
+        QFETCH(bool, link);
+        const QString chosen = target(u"shared/out"_s);
+        const QString docs = target(u"docs"_s);
+        QVERIFY(QDir().mkpath(chosen) && QDir().mkpath(docs));
+        writeFile(chosen + u"/yourscript.js"_s, "earlier script");
+        writeFile(docs + u"/rollover.html"_s, "the user's own page");
+        writeFile(docs + u"/yourscript.js"_s, "the user's own script");
+        const auto docsBefore = folderContents(docs);
+        const auto chosenBefore = folderContents(chosen);
+
+        QString question;
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(chosen))
+            .then(ModalDriver::inspect(
+                [&](QWidget *) {
+                    QVERIFY(QDir().rename(chosen, target(u"shared/moved"_s)));
+                    if (link)
+                        QVERIFY(QFile::link(docs, chosen));
+                    else
+                        QVERIFY(QDir().mkpath(chosen));
+                },
+                ModalDriver::answer(QMessageBox::Yes, &question)));
+        runExport(driver);
+        QVERIFY2(question.contains(u"yourscript.js"_s), qPrintable(question));
+        const QStringList errors = takeErrors();
+        QCOMPARE(errors, QStringList{u"Cannot export into %1: it is no longer the folder that was chosen (it was "
+                                     u"moved or replaced meanwhile); nothing was written"_s.arg(chosen)});
+        QCOMPARE(folderContents(docs), docsBefore);
+        QCOMPARE(folderContents(target(u"shared/moved"_s)), chosenBefore);
+        if (!link)
+            QVERIFY(folderContents(chosen).isEmpty());
+        QCOMPARE(m_program->opened, QStringList());
     }
 
     void failurePartWayLeavesTheFolderAsItWas_data()

@@ -215,6 +215,89 @@ private Q_SLOTS:
         QVERIFY(windowRaisedFrom(command)->isEnabled());
     }
 
+    void linkThatRunsScriptIsRefused_data()
+    {
+        addCommandColumn();
+        addCommandRows();
+        QTest::newRow("File > Export") << Command::ExportMenu;
+    }
+
+    void linkThatRunsScriptIsRefused()
+    {
+        QFETCH(Command, command);
+        Form1->ui->imagename->setText(u"Go"_s);
+        Form1->ui->linktourl->setChecked(true);
+        Form1->ui->url->setText(u" JavaScript:alert(document.cookie)"_s);
+
+        QString shown;
+        ModalDriver driver;
+        driver.then(ModalDriver::answer(QMessageBox::Ok, &shown));
+        run(command);
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QCOMPARE(shown, u"The linked URL \" JavaScript:alert(document.cookie)\" is a javascript: address, which could "
+                        u"run script in the page: link to a page or a file instead"_s);
+        QVERIFY(!ran(command));
+        QVERIFY(m_program->opened.isEmpty());
+        QVERIFY(QDir(m_previewFolder).entryList({ u"*.htm"_s }, QDir::Files).isEmpty());
+        QVERIFY(windowRaisedFrom(command)->isEnabled());
+    }
+
+    void fileThatIsNoPictureIsRefused_data()
+    {
+        addCommandColumn();
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // {root}: the pictures' folder
+        const struct
+        {
+            const char *row;
+            const char *kind;
+            const char *reason;
+        } kinds[] = {
+            { "text", "text", "it is not a GIF, JPEG or PNG picture" },
+            { "link", "link", "it is a link to {root}/secret.gif; choose that picture itself" },
+        };
+        for (const auto &kind : kinds) {
+            const QString suffix = u", "_s + QLatin1StringView(kind.row);
+            for (Command command : { Command::PreviewButton, Command::PreviewMenu, Command::GetCode,
+                                     Command::SaveInDialog, Command::SaveMenu, Command::ExportMenu }) {
+                static const char *const names[]
+                    = { "Preview button", "File > Preview", "Get code", "Save in the Generate dialog", "File > Save",
+                        "File > Export" };
+                QTest::addRow("%s%s", names[int(command)], qPrintable(suffix))
+                    << command << QString::fromLatin1(kind.kind) << QString::fromLatin1(kind.reason);
+            }
+        }
+    }
+
+    void fileThatIsNoPictureIsRefused()
+    {
+        QFETCH(Command, command);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        reason.replace(u"{root}"_s, m_pictures->path());
+        const QString picture = m_pictures->filePath(u"a/notes.gif"_s);
+        if (kind == u"text") {
+            QVERIFY(writeFile(picture, "the user's notes\n"));
+        } else {
+            QVERIFY(writeFile(m_pictures->filePath(u"secret.gif"_s), "GIF89a    private"));
+            QVERIFY(QFile::setPermissions(m_pictures->filePath(u"secret.gif"_s), QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(QFile::link(m_pictures->filePath(u"secret.gif"_s), picture));
+        }
+        Form1->ui->imagename->setText(u"Go"_s);
+        Form1->ui->buttondown->setFileName(picture);
+
+        QString shown;
+        ModalDriver driver;
+        driver.then(ModalDriver::answer(QMessageBox::Ok, &shown));
+        run(command);
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QCOMPARE(shown, u"The secondary picture %1 cannot be used: %2"_s.arg(picture, reason));
+        QVERIFY(!ran(command));
+        QVERIFY(m_program->opened.isEmpty());
+        QVERIFY(QDir(m_previewFolder).entryList({ u"*.htm"_s, u"*.gif"_s }, QDir::Files).isEmpty());
+        QVERIFY(windowRaisedFrom(command)->isEnabled());
+    }
+
     void functionNameIsRefused()
     {
         Form1->ui->imagename->setText(u"buttonup"_s);

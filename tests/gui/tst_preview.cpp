@@ -120,7 +120,7 @@ private Q_SLOTS:
         const QString other = elsewhere.filePath(u"s1down.gif"_qs);
         QFile file(other);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("another picture");
+        file.write("GIF89a another picture");
         file.close();
         Form1->ui->buttonup->setFileName(other);
         Form1->ui->imagename->setText(u"Second"_qs);
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(page().contains("Secondup=new Image();"));
         QFile copy(m_folder + u"s1down.gif"_qs);
         QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), QByteArray("another picture"));
+        QCOMPARE(copy.readAll(), QByteArray("GIF89a another picture"));
         QCOMPARE(m_program->opened.size(), 2);
     }
 

@@ -46,8 +46,8 @@ class PreviewCopiesTest : public GuiTestBase
 
     void prepareWindows() override
     {
-        Form1->ui->buttonup->setFileName(picture(u"up.gif"_qs, "UP"));
-        Form1->ui->buttondown->setFileName(picture(u"down.gif"_qs, "DOWN"));
+        Form1->ui->buttonup->setFileName(picture(u"up.gif"_qs, "GIF89a    UP"));
+        Form1->ui->buttondown->setFileName(picture(u"down.gif"_qs, "GIF89a    DOWN"));
     }
 
 private Q_SLOTS:

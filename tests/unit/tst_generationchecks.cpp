@@ -62,6 +62,44 @@ private Q_SLOTS:
             QVERIFY2(actual.contains(refusal) && actual.contains(u'"' + name + u'"'), qPrintable(actual));
     }
 
+    void linkThatRunsScriptIsRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("scheme"); // empty: not refused
+
+        QTest::newRow("javascript") << u"javascript:alert(document.cookie)"_s << true << u"javascript"_s;
+        QTest::newRow("any case, blanks before") << u"  JavaScript:alert(1)"_s << true << u"javascript"_s;
+        QTest::newRow("control character before") << u"\u0001javascript:alert(1)"_s << true << u"javascript"_s;
+        QTest::newRow("tab and line break within") << u"java\tscr\nipt:alert(1)"_s << true << u"javascript"_s;
+        QTest::newRow("vbscript") << u"vbscript:msgbox(1)"_s << true << u"vbscript"_s;
+        QTest::newRow("data") << u"data:text/html,<script>alert(1)</script>"_s << true << u"data"_s;
+        QTest::newRow("web address") << u"https://example.org/javascript:x"_s << true << QString();
+        QTest::newRow("page") << u"next.html"_s << true << QString();
+        QTest::newRow("page called like the scheme") << u"javascript.html"_s << true << QString();
+        QTest::newRow("folder called like the scheme") << u"data/page.html"_s << true << QString();
+        QTest::newRow("mail") << u"mailto:me@example.org"_s << true << QString();
+        QTest::newRow("no link: the address is not written") << u"javascript:alert(1)"_s << false << QString();
+    }
+
+    void linkThatRunsScriptIsRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, linked);
+        QFETCH(QString, scheme);
+
+        RolloverSettings settings = settingsWith(u"Go"_s, u"/a/up.gif"_s, u"/a/down.gif"_s, u"None"_s);
+        settings.linkToUrl = linked;
+        settings.url = url;
+        const QString actual = generationRefusal(settings);
+        if (scheme.isEmpty()) {
+            QCOMPARE(actual, QString());
+            return;
+        }
+        QCOMPARE(actual, u"The linked URL \"%1\" is a %2: address, which could run script in the page: link to a "
+                         u"page or a file instead"_s.arg(url, scheme));
+    }
+
     void pictureSwitchedOnButNeverChosenIsAskedFor_data()
     {
         QTest::addColumn<bool>("secondImage");

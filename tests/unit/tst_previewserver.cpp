@@ -13,7 +13,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <grp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Hoverlux;
@@ -210,6 +212,83 @@ QSet<quint16> serverConnections(quint16 port)
     return clients;
 }
 
+// The threads of this process, by id.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+// How often the threads were switched to, together, as the kernel counts it.
+qint64 switchesOf(const QSet<QString> &threads)
+{
+    qint64 total = 0;
+    for (const QString &id : threads) {
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(id));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.sliced(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+// What another user gets for request: the bytes the server sent before it
+// closed, or -1 when no second user could be had (not root) or the client
+// failed. The client runs in a child that has given up root.
+int bytesAnsweredToAnotherUser(quint16 port, const QByteArray &request)
+{
+    if (::geteuid() != 0)
+        return -1;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        // Only system calls from here: the parent's other threads may hold locks.
+        ::close(channel[0]);
+        const gid_t nogroup = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
+            ::_exit(77);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            ::_exit(1);
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        int received = 0;
+        bool closed = false;
+        for (int rounds = 0; rounds < 50 && !closed; ++rounds) {
+            pollfd ready { fd, POLLIN, 0 };
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                closed = true;
+            else
+                received += int(got);
+        }
+        // Not closed within 5 s: reported as more than nothing.
+        const int result = closed ? received : received + 1;
+        ::_exit(::write(channel[1], &result, sizeof result) == sizeof result ? 0 : 1);
+    }
+    ::close(channel[1]);
+    int result = -1;
+    if (::read(channel[0], &result, sizeof result) != sizeof result)
+        result = -1;
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : -1;
+}
+
 } // namespace
 
 class TestPreviewServer : public QObject
@@ -233,6 +312,8 @@ private Q_SLOTS:
     void idleConnectionsGiveWayToANewOne();
     void silentAndTricklingClientsAreClosedAfterTheTimeout();
     void largePictureIsStreamedWhole();
+    void anotherUsersConnectionIsClosedUnread();
+    void noWakeUpsWhileNoConnectionIsOpen();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -496,6 +577,16 @@ void TestPreviewServer::connectionsAreKeptOrClosedAsAsked_data()
     QTest::newRow("an empty body is no body")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\n\r\n") << false
         << Lines { "HTTP/1.1 200" } << false;
+    QTest::newRow("two Host headers")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nhost: {host}\r\n\r\n" + get) << false
+        << Lines { "HTTP/1.1 400" } << true;
+    QTest::newRow("two Host headers, one elsewhere")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nHost: rebound.example\r\n\r\n" + get) << false
+        << Lines { "HTTP/1.1 400" } << true;
+    QTest::newRow("two lengths that differ")
+        << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n"
+                      "hello" + get)
+        << false << Lines { "HTTP/1.1 400" } << true;
     QTest::newRow("headers just within 16 KB")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nX-Fill: " + QByteArray(16000, 'a') + "\r\n\r\n")
         << false << Lines { "HTTP/1.1 200" } << false;
@@ -627,6 +718,49 @@ void TestPreviewServer::largePictureIsStreamedWhole()
     QCOMPARE(statusLines(received), QList<QByteArray> { "HTTP/1.1 200" });
     QVERIFY(received.endsWith(picture));
     QCOMPARE(received.size() - received.indexOf("\r\n\r\n") - 4, picture.size());
+}
+
+// The token is on the browser's command line, which every user can read: a
+// connection of another user's is closed before the server reads a byte of
+// it, while the user's own are answered.
+void TestPreviewServer::anotherUsersConnectionIsClosedUnread()
+{
+    const QByteArray request = "GET "
+        + m_server->address(QStringLiteral("tmphtm.htm")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port()) + "\r\nConnection: close\r\n\r\n";
+    OpenWatch watch({ m_folder });
+    QVERIFY(watch.isValid());
+    watch.opened();
+    const int answered = bytesAnsweredToAnotherUser(m_server->port(), request);
+    if (answered < 0)
+        QSKIP("Needs root, to connect as another user");
+    QCOMPARE(answered, 0);
+    QCOMPARE(watch.opened(), QStringList());
+
+    const Reply own = exchange(m_server->port(), request);
+    QVERIFY(own.complete);
+    QCOMPARE(own.status, 200);
+    QCOMPARE(own.body, pageBytes);
+}
+
+// A server kept for the whole run costs nothing while no browser is
+// connected: none of its threads wakes up.
+void TestPreviewServer::noWakeUpsWhileNoConnectionIsOpen()
+{
+    const QSet<QString> before = threadIds();
+    PreviewServer server;
+    QVERIFY(server.start());
+    const QSet<QString> threads = threadIds() - before;
+    QVERIFY(!threads.isEmpty());
+    // A connection that came and went leaves nothing to sweep either.
+    QCOMPARE(exchange(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
+                                          + "\r\nConnection: close\r\n\r\n")
+                 .status,
+             404);
+    QTest::qSleep(700);
+    const qint64 settled = switchesOf(threads);
+    QTest::qSleep(1500);
+    QCOMPARE(switchesOf(threads), settled);
 }
 
 QTEST_GUILESS_MAIN(TestPreviewServer)

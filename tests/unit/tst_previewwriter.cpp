@@ -80,9 +80,9 @@ void TestPreviewWriter::init()
     m_temp = m_root->filePath(u"temp/"_s);
     m_pictures = m_root->filePath(u"pics/"_s);
     m_script = m_root->filePath(u"script.js"_s);
-    writeFile(m_pictures + u"off.gif"_s, "UP");
-    writeFile(m_pictures + u"on.gif"_s, "DOWN");
-    writeFile(m_pictures + u"press.gif"_s, "CLICK");
+    writeFile(m_pictures + u"off.gif"_s, "GIF89a    UP");
+    writeFile(m_pictures + u"on.gif"_s, "GIF89a    DOWN");
+    writeFile(m_pictures + u"press.gif"_s, "GIF89a    CLICK");
     writeFile(m_script, "SCRIPT");
 }
 
@@ -145,9 +145,9 @@ void TestPreviewWriter::pageIsWrittenByteForByte()
     // The script and all three pictures travel along, whatever the mode.
     QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
     QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
-    QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
-    QCOMPARE(readAll(m_temp + u"on.gif"_s), "DOWN");
-    QCOMPARE(readAll(m_temp + u"press.gif"_s), "CLICK");
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
+    QCOMPARE(readAll(m_temp + u"on.gif"_s), "GIF89a    DOWN");
+    QCOMPARE(readAll(m_temp + u"press.gif"_s), "GIF89a    CLICK");
 }
 
 void TestPreviewWriter::secondPreviewReplacesCopyWhoseContentDiffers()
@@ -156,7 +156,7 @@ void TestPreviewWriter::secondPreviewReplacesCopyWhoseContentDiffers()
 
     QVERIFY(QDir(m_root->path()).mkdir(u"other"_s));
     const QString otherUp = m_root->filePath(u"other/off.gif"_s);
-    writeFile(otherUp, "OTHER UP"); // another picture of the same name
+    writeFile(otherUp, "GIF89a    OTHER UP"); // another picture of the same name
     RolloverSettings second = settings(false, true, false);
     second.imageName = u"Second"_s;
     second.upPath = otherUp;
@@ -167,7 +167,7 @@ void TestPreviewWriter::secondPreviewReplacesCopyWhoseContentDiffers()
     QVERIFY(page.contains("Secondup.src=\"off.gif\";\r\n"));
     QVERIFY(!page.contains("Hoverlux1"));
     QVERIFY(page.endsWith("onmouseout=\"buttonup('Second')\" border=\"0\">\r\n</body></html>\r\n"));
-    QCOMPARE(readAll(m_temp + u"off.gif"_s), "OTHER UP");
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    OTHER UP");
     QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
 }
 
@@ -183,13 +183,13 @@ void TestPreviewWriter::identicalCopyIsLeftAsItIs()
 
     // Another file of the same name and content, and the same file again.
     QVERIFY(QDir(m_root->path()).mkdir(u"same"_s));
-    writeFile(m_root->filePath(u"same/off.gif"_s), "UP");
+    writeFile(m_root->filePath(u"same/off.gif"_s), "GIF89a    UP");
     RolloverSettings again = settings(true, true, true);
     again.upPath = m_root->filePath(u"same/off.gif"_s);
     preview(again);
 
     QCOMPARE(inodeOf(m_temp + u"off.gif"_s), before);
-    QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
     QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
 }
 
@@ -249,9 +249,9 @@ void TestPreviewWriter::failedCopiesAreReportedAndTheRestLand()
              u"These files could not be copied for the preview:\n\n%1 %2: %3"_s.arg(failure.what, path, reason));
     // The page and every other copy are there all the same.
     QVERIFY(readAll(result.pagePath).startsWith("<HTML>"));
-    QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
     QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
-    QCOMPARE(readAll(m_temp + (role == u"down" ? u"press.gif"_s : u"on.gif"_s)), role == u"down" ? "CLICK" : "DOWN");
+    QCOMPARE(readAll(m_temp + (role == u"down" ? u"press.gif"_s : u"on.gif"_s)), role == u"down" ? "GIF89a    CLICK" : "GIF89a    DOWN");
     QVERIFY(!QFile::exists(m_temp + u"odd.gif"_s));
     QVERIFY(!QFile::exists(m_temp + u"null"_s));
 }
@@ -315,7 +315,7 @@ void TestPreviewWriter::missingScriptIsReportedOnlyWithoutAnEarlierCopy()
 
 void TestPreviewWriter::pictureNamedLikeThePageIsRefused()
 {
-    writeFile(m_pictures + u"tmphtm.htm"_s, "A PICTURE");
+    writeFile(m_pictures + u"tmphtm.htm"_s, "GIF89a    A PICTURE");
     RolloverSettings odd = settings(true, true, false);
     odd.downPath = m_pictures + u"tmphtm.htm"_s;
 
@@ -419,14 +419,14 @@ void TestPreviewWriter::linkAtCopyDestinationIsNotFollowed()
     // Whatever holds the script copy's name is kept; a picture's is replaced.
     QVERIFY(QFileInfo(m_temp + u"rlskt.js"_s).isSymLink());
     QVERIFY(!QFileInfo(m_temp + u"on.gif"_s).isSymLink());
-    QCOMPARE(readAll(m_temp + u"on.gif"_s), "DOWN");
-    QCOMPARE(readAll(m_temp + u"off.gif"_s), "UP");
+    QCOMPARE(readAll(m_temp + u"on.gif"_s), "GIF89a    DOWN");
+    QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
 }
 
 void TestPreviewWriter::namesBeyondAsciiLeadWithByteOrderMark()
 {
     const QString name = u"Grüße Bild.GIF"_s;
-    writeFile(m_pictures + name, "UMLAUT");
+    writeFile(m_pictures + name, "GIF89a    UMLAUT");
     RolloverSettings settings = this->settings(true, true, false);
     settings.upPath = m_pictures + name;
 
@@ -435,7 +435,7 @@ void TestPreviewWriter::namesBeyondAsciiLeadWithByteOrderMark()
     QVERIFY(page.startsWith("\xEF\xBB\xBF<HTML>\r\n"));
     QCOMPARE(page.count("\xEF\xBB\xBF"), 1);
     QVERIFY(page.contains("<img src=\"Gr\xC3\xBC\xC3\x9F" "e Bild.GIF\" name=\"Hoverlux1\""));
-    QCOMPARE(readAll(m_temp + name), "UMLAUT");
+    QCOMPARE(readAll(m_temp + name), "GIF89a    UMLAUT");
     // The plain ASCII pages of pageIsWrittenByteForByte start with "<HTML>".
 }
 

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +163,32 @@ private Q_SLOTS:
         QVERIFY(QDir(elsewhere).isEmpty());
     }
 
+    // Each start while the name is taken makes a new folder: it goes at the
+    // end of the run, with the copies in it.
+    void newFolderGoesWhenTheRunEnds()
+    {
+        const QString root = QDir(m_root->path()).canonicalPath();
+        const QString taken = root + u"/hoverlux-"_s + QString::number(::getuid());
+        QVERIFY(QDir(root).mkdir(QFileInfo(taken).fileName()));
+        QCOMPARE(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TMPDIR"_s, root);
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        for (int run = 0; run < 2; ++run) {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {u"--fallback-child"_s});
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitCode(), 0);
+            const QString used = QString::fromLocal8Bit(child.readAllStandardOutput());
+            QVERIFY2(used.startsWith(taken + u'-'), qPrintable(used));
+            QVERIFY2(!QFileInfo::exists(used), qPrintable(used));
+        }
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QFileInfo(taken).fileName()});
+    }
+
     void unsetTmpdirMeansTmp()
     {
         qunsetenv("TMPDIR");
@@ -169,5 +198,21 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TempFolderTest)
+int main(int argc, char **argv)
+{
+    // A run of the program in the test's place: it uses the folder and ends.
+    if (argc == 2 && std::strcmp(argv[1], "--fallback-child") == 0) {
+        const QString folder = Hoverlux::privateTempFolder();
+        QFile copy(folder + u"copy.gif"_s);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write("GIF89a    copy") < 0)
+            return 1;
+        copy.close();
+        std::fputs(QFile::encodeName(folder).constData(), stdout);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TempFolderTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_tempfolder.moc"

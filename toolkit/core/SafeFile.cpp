@@ -25,19 +25,6 @@ QByteArray nativeName(const QString &path)
     return QFile::encodeName(path);
 }
 
-FileError notRegular(const QString &path, mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return FileError(path, EISDIR);
-    if (S_ISFIFO(mode))
-        return FileError(path, 0, QStringLiteral("Is a named pipe (FIFO), not a regular file"));
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return FileError(path, 0, QStringLiteral("Is a device, not a regular file"));
-    if (S_ISSOCK(mode))
-        return FileError(path, 0, QStringLiteral("Is a socket, not a regular file"));
-    return FileError(path, 0, QStringLiteral("Is not a regular file"));
-}
-
 void closeFile(FileHandle &file, const QString &path)
 {
     if (const int failure = file.close(); failure != 0)
@@ -229,6 +216,19 @@ int FileHandle::close() noexcept
 
 namespace SafeFile {
 
+FileError notRegular(const QString &path, mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return FileError(path, EISDIR);
+    if (S_ISFIFO(mode))
+        return FileError(path, 0, QStringLiteral("Is a named pipe (FIFO), not a regular file"));
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileError(path, 0, QStringLiteral("Is a device, not a regular file"));
+    if (S_ISSOCK(mode))
+        return FileError(path, 0, QStringLiteral("Is a socket, not a regular file"));
+    return FileError(path, 0, QStringLiteral("Is not a regular file"));
+}
+
 FileHandle openRegular(const QString &path)
 {
     const QByteArray name = nativeName(path);
@@ -369,7 +369,11 @@ bool copyWithoutOverwrite(const QString &source, const QString &destination)
 
 Refresh replaceIfDifferent(const QString &source, const QString &destination)
 {
-    const FileHandle in = openRegular(source);
+    return replaceIfDifferent(openRegular(source), source, destination);
+}
+
+Refresh replaceIfDifferent(const FileHandle &in, const QString &source, const QString &destination)
+{
     struct stat sourceInfo {};
     if (::fstat(in.fd(), &sourceInfo) != 0)
         throw FileError(source, errno);

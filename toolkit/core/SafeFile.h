@@ -69,6 +69,9 @@ enum class Sync {
     ToDisk, // on disk before the name is taken, and the folder after: files the user keeps
 };
 
+// Why an entry of this mode (not a regular file) cannot be read as one.
+FileError notRegular(const QString &path, mode_t mode);
+
 // Opens path for reading when it is a regular file; links are followed. A
 // named pipe, device, socket or folder is refused without being waited on.
 FileHandle openRegular(const QString &path);
@@ -114,6 +117,8 @@ enum class Refresh {
 // already is one, else copied afresh under a hidden name and renamed over
 // what held the name (or onto the free name).
 Refresh replaceIfDifferent(const QString &source, const QString &destination);
+// The same, from in, open at its start on the regular file sourcePath.
+Refresh replaceIfDifferent(const FileHandle &in, const QString &sourcePath, const QString &destination);
 
 // A write-only device over a new file (see createExclusive) for writers that
 // take a QIODevice. A failed write returns -1 and keeps the failure; finish()

@@ -8,8 +8,13 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Hoverlux {
 
@@ -83,6 +88,45 @@ QString unfitBecause(const QString &path)
     return {};
 }
 
+// The folders made under new names for this run: no later run finds them
+// again, so they go when it ends, with the copies in them.
+struct MadeFolders
+{
+    std::vector<std::string> paths;
+    pid_t owner = ::getpid();
+};
+
+MadeFolders &madeFolders()
+{
+    static MadeFolders *const folders = new MadeFolders;
+    return *folders;
+}
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    std::remove(path);
+    return 0;
+}
+
+void removeMadeFolders()
+{
+    MadeFolders &made = madeFolders();
+    // A child that runs the exit handlers leaves its parent's folders alone.
+    if (made.owner != ::getpid())
+        return;
+    for (const std::string &path : made.paths)
+        ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    made.paths.clear();
+}
+
+void removeAtExit(const QByteArray &path)
+{
+    MadeFolders &made = madeFolders();
+    if (made.paths.empty())
+        std::atexit(removeMadeFolders);
+    made.paths.emplace_back(path.constData());
+}
+
 // A private folder in place of one whose name another user took: in the
 // session's own runtime folder when there is one, else a new one beside it.
 QString fallbackFolder(const QString &base, QString &failure)
@@ -99,8 +143,10 @@ QString fallbackFolder(const QString &base, QString &failure)
     }
     QByteArray pattern = QFile::encodeName(base + QStringLiteral("/hoverlux-") + QString::number(::getuid())) + "-XXXXXX";
     // mkdtemp makes a new folder, owner-only, under a name nobody had.
-    if (::mkdtemp(pattern.data()))
+    if (::mkdtemp(pattern.data())) {
+        removeAtExit(pattern);
         return QFile::decodeName(pattern);
+    }
     failure = QStringLiteral("%1: %2").arg(QFile::decodeName(pattern), systemErrorText(errno));
     return {};
 }

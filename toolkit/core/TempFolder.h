@@ -13,7 +13,8 @@ namespace Hoverlux {
 // name is taken (a link, another user's folder, one open to others), says so
 // on stderr and uses a private folder of its own instead, for the rest of the
 // run: "hoverlux" in $XDG_RUNTIME_DIR, else a new "hoverlux-<user id>-XXXXXX"
-// beside the taken name. Throws Hoverlux::Exception when no folder can be made.
+// beside the taken name, removed with what it holds when the program ends.
+// Throws Hoverlux::Exception when no folder can be made.
 QString privateTempFolder();
 
 // The folder privateTempFolder() goes into: TMPDIR when it names an existing
