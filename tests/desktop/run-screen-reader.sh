@@ -18,7 +18,7 @@ if ! command -v openbox >/dev/null || ! command -v convert >/dev/null; then
     exit 1
 fi
 
-start_display 301 350 || exit 1
+start_display || exit 1
 start_window_manager "$work/openbox.log"
 record_desktop_open
 start_accessibility_bus || exit 1
