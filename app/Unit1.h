@@ -16,6 +16,7 @@ class QMenu;
 namespace Hoverlux {
 struct PicturePlacement;
 struct Project;
+class PictureDescriptions;
 class ProjectMenu;
 }
 
@@ -45,6 +46,8 @@ public:
     QAction *Exit1 = nullptr;
     // The project items of the File menu, before "Exit".
     Hoverlux::ProjectMenu *projects = nullptr;
+    // The pictures' facts where a screen reader finds them.
+    Hoverlux::PictureDescriptions *descriptions = nullptr;
     QMenu *Ayuda1 = nullptr;
     QAction *Contenidos1 = nullptr;
     QAction *Soporteonline1 = nullptr;
@@ -99,6 +102,8 @@ private:
     void nameControls();
     void watchPictureRows();
     void placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements);
+    // The pictures' descriptions follow, and the new ones are announced.
+    void pictureChosen(const QStringList &paths);
 };
 
 extern TForm1 *Form1;
