@@ -1,7 +1,7 @@
 #include "PictureFacts.h"
 
-#include "PictureFile.h"
-#include "SafeFile.h"
+#include "core/PictureFile.h"
+#include "core/SafeFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,15 +21,16 @@ namespace {
 
 bool hasPictureSuffix(const QString &path)
 {
-    static const QStringList suffixes{QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpe"),
-                                      QStringLiteral("jpeg"), QStringLiteral("png")};
+    static const QStringList suffixes { QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpe"),
+        QStringLiteral("jpeg"), QStringLiteral("png") };
     return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
 }
 
 QString fileSizeText(qint64 bytes)
 {
     const QLocale locale;
-    const QString exact = bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(locale.toString(bytes));
+    const QString exact
+        = bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(locale.toString(bytes));
     if (bytes < 1024)
         return exact;
     return QStringLiteral("%1 (%2)").arg(
@@ -200,11 +201,11 @@ QString pictureAnnouncement(const QString &path)
 
 QList<ShownPicture> shownPictures(const RolloverSettings &settings)
 {
-    QList<ShownPicture> pictures{{QStringLiteral("primary"), settings.upPath}};
+    QList<ShownPicture> pictures { { QStringLiteral("primary"), settings.upPath } };
     if (settings.secondImage)
-        pictures.append({QStringLiteral("secondary"), settings.downPath});
+        pictures.append({ QStringLiteral("secondary"), settings.downPath });
     if (settings.onClickImage)
-        pictures.append({QStringLiteral("on-click"), settings.clickPath});
+        pictures.append({ QStringLiteral("on-click"), settings.clickPath });
     return pictures;
 }
 
@@ -228,7 +229,8 @@ QString sizeMismatchNote(const QList<ShownPicture> &pictures)
 
 QString pictureToolTip(const QString &path, const PictureFacts &facts, const QString &note)
 {
-    QString html = QStringLiteral("<html><body><p style=\"white-space:pre\">%1</p>").arg(path.toHtmlEscaped());
+    QString html
+        = QStringLiteral("<html><body><p style=\"white-space:pre\">%1</p>").arg(path.toHtmlEscaped());
     if (facts.readable) {
         QByteArray png;
         QBuffer buffer(&png);

@@ -45,8 +45,7 @@ ProjectMenu::ProjectMenu(QWidget *window, Read read, Apply apply)
     , m_window(window)
     , m_read(std::move(read))
     , m_apply(std::move(apply))
-{
-}
+{ }
 
 void ProjectMenu::addTo(QMenu *menu, QAction *before)
 {
@@ -102,7 +101,8 @@ bool ProjectMenu::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(this, Application::guard([this, path] {
             if (mayEnd())
                 open(path);
-        }), Qt::QueuedConnection);
+        }),
+            Qt::QueuedConnection);
     }
     return true;
 }
@@ -130,10 +130,11 @@ bool ProjectMenu::mayEnd()
 {
     if (!hasUnsavedChanges())
         return true;
-    const QString text = u"The settings have changed since the project %1 was opened or saved.\n\nSave them to it?"_s
-                             .arg(QDir::toNativeSeparators(m_document.path()));
+    const QString text
+        = u"The settings have changed since the project %1 was opened or saved.\n\nSave them to it?"_s.arg(
+            QDir::toNativeSeparators(m_document.path()));
     QMessageBox box(QMessageBox::Question, Application::title(), text,
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -212,8 +213,9 @@ void ProjectMenu::openRecent(const QString &path)
         recent.removeAll(path);
         ProjectDocument::setRecentProjects(recent);
         fillRecentMenu();
-        showMessage(m_window, u"The project %1 is no longer there; it has been removed from Recent Projects."_s
-                                  .arg(QDir::toNativeSeparators(path)));
+        showMessage(m_window,
+            u"The project %1 is no longer there; it has been removed from Recent Projects."_s.arg(
+                QDir::toNativeSeparators(path)));
         return;
     }
     if (mayEnd())

@@ -8,22 +8,22 @@
 #include "Dialogs.h"
 #include "EditFilters.h"
 #include "FileLbl.h"
-#include "FileSrc.h"
-#include "FormData.h"
 #include "PictureDescriptions.h"
 #include "PictureDrops.h"
 #include "PictureFacts.h"
 #include "PictureToolTips.h"
-#include "ProjectFile.h"
 #include "ProjectMenu.h"
-#include "RolloverRules.h"
-#include "TempFolder.h"
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
 #include "WebAddresses.h"
 #include "WindowCommands.h"
 #include "Windows.h"
+#include "core/FileSrc.h"
+#include "core/FormData.h"
+#include "core/TempFolder.h"
+#include "project/ProjectFile.h"
+#include "rules/RolloverRules.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -51,7 +51,7 @@ TForm1::TForm1(QWidget *parent)
     Hoverlux::readComponentData(QStringLiteral(":/formdata/Form1.dat"), *rollscript);
 
     ui->imagename->setMaxLength(Hoverlux::imageNameLimit);
-    for (TFileLabel *label : {ui->buttonup, ui->buttondown, ui->buttonclick})
+    for (TFileLabel *label : { ui->buttonup, ui->buttondown, ui->buttonclick })
         label->setFileName(QString(Hoverlux::noPictureChosen));
     ui->url->setText(WebAddresses::defaultLink());
     OpenDialog1.Filter = QStringLiteral("All supported files|*.gif;*.jpg;*.jpe;*.jpeg;*.png;");
@@ -92,7 +92,8 @@ void TForm1::createMenu()
     OpenOnClick1 = Archivo1->addAction(QStringLiteral("Open on-c&lick picture…"));
     Exit1 = Archivo1->addAction(QStringLiteral("E&xit"));
     projects = new Hoverlux::ProjectMenu(
-        this, [this] { return currentProject(); }, [this](const Hoverlux::Project &project) { applyProject(project); });
+        this, [this] { return currentProject(); },
+        [this](const Hoverlux::Project &project) { applyProject(project); });
     projects->addTo(Archivo1, Exit1);
     Ayuda1 = bar->addMenu(QStringLiteral("&Help"));
     Contenidos1 = Ayuda1->addAction(QStringLiteral("&Help index"));
@@ -130,16 +131,17 @@ QString TForm1::executableFolder()
 // Pictures dropped on a row or on the window, and tooltips that show them.
 void TForm1::watchPictureRows()
 {
-    auto *drops = new Hoverlux::PictureDrops(this, guard([this](const QList<Hoverlux::PicturePlacement> &placements) {
-        placeDroppedPictures(placements);
-    }));
-    drops->watchRow(0, {ui->buttonup, ui->FlatSpeedButton1});
-    drops->watchRow(1, {ui->buttondown, ui->FlatSpeedButton2});
-    drops->watchRow(2, {ui->buttonclick, ui->FlatButton5});
+    auto *drops
+        = new Hoverlux::PictureDrops(this, guard([this](const QList<Hoverlux::PicturePlacement> &placements) {
+              placeDroppedPictures(placements);
+          }));
+    drops->watchRow(0, { ui->buttonup, ui->FlatSpeedButton1 });
+    drops->watchRow(1, { ui->buttondown, ui->FlatSpeedButton2 });
+    drops->watchRow(2, { ui->buttonclick, ui->FlatButton5 });
 
     auto *toolTips = new Hoverlux::PictureToolTips(this, [this] { return rolloverSettings(); });
     toolTips->setObjectName(QStringLiteral("pictureToolTips"));
-    for (TFileLabel *label : {ui->buttonup, ui->buttondown, ui->buttonclick})
+    for (TFileLabel *label : { ui->buttonup, ui->buttondown, ui->buttonclick })
         toolTips->watchPicture(label);
     toolTips->watchCommand(ui->FlatButton2);
     toolTips->watchCommand(ui->FlatButton1);
@@ -219,7 +221,7 @@ void TForm1::nameControls()
 
 void TForm1::placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements)
 {
-    TFileLabel *const labels[Hoverlux::pictureRows] = {ui->buttonup, ui->buttondown, ui->buttonclick};
+    TFileLabel *const labels[Hoverlux::pictureRows] = { ui->buttonup, ui->buttondown, ui->buttonclick };
     QStringList chosen;
     for (const Hoverlux::PicturePlacement &placement : placements) {
         labels[placement.row]->setFileName(placement.path);
@@ -318,7 +320,7 @@ Hoverlux::RolloverSettings TForm1::rolloverSettings() const
 
 Hoverlux::AppearanceSettings TForm1::appearanceSettings() const
 {
-    return ImageAppeareance ? ImageAppeareance->appearanceSettings() : Hoverlux::AppearanceSettings{};
+    return ImageAppeareance ? ImageAppeareance->appearanceSettings() : Hoverlux::AppearanceSettings {};
 }
 
 QString TForm1::scriptFileName() const
@@ -398,8 +400,7 @@ void TForm1::Vistaprevia1Click()
 void TForm1::Contenidos1Click()
 {
     Hoverlux::WindowCommandHost(this, {}).openPage(Hoverlux::ServedPage::Help,
-                                                   executableFolder() + QStringLiteral("help.html"),
-                                                   {QStringLiteral("help.html")});
+        executableFolder() + QStringLiteral("help.html"), { QStringLiteral("help.html") });
 }
 
 void TForm1::Soporteonline1Click()

@@ -56,8 +56,9 @@ void TImageAppeareance::setAppearanceSettings(const Hoverlux::AppearanceSettings
     ui->VSpaceValue->setText(settings.vSpace);
     ui->BorderValue->setText(settings.border);
     // A project may keep the alignment unchosen, as it starts.
-    ui->AlignmentValue->setCurrentIndex(
-        settings.alignment.isEmpty() ? -1 : ui->AlignmentValue->findText(settings.alignment, Qt::MatchExactly));
+    ui->AlignmentValue->setCurrentIndex(settings.alignment.isEmpty()
+            ? -1
+            : ui->AlignmentValue->findText(settings.alignment, Qt::MatchExactly));
     ui->SetAltCheck->setChecked(settings.altEnabled);
     ui->AltTag->setText(settings.alt);
 }

@@ -1,12 +1,12 @@
 #include "Application.h"
 #include "Dialogs.h"
-#include "ExportWriter.h"
-#include "FileSrc.h"
 #include "GraphicalSession.h"
 #include "Unit1.h"
 #include "WaylandBuffers.h"
 #include "WindowProgram.h"
 #include "Windows.h"
+#include "core/FileSrc.h"
+#include "rules/ExportWriter.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -15,8 +15,8 @@
 #include "DesktopOpen.h"
 #include "FileLbl.h"
 #include "TForm.h"
-#include "TempFolder.h"
 #include "Windows.h"
+#include "core/TempFolder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -44,8 +44,8 @@ std::string option(int argc, char **argv, const std::string &name)
 
 std::vector<std::string> environmentWith(const std::vector<std::string> &added)
 {
-    static const char *const dropped[] = { "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "QT_PLUGIN_PATH=",
-        "QT_QPA_GENERIC_PLUGINS=", "TMPDIR=", "XDG_RUNTIME_DIR=" };
+    static const char *const dropped[] = { "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+        "QT_PLUGIN_PATH=", "QT_QPA_GENERIC_PLUGINS=", "TMPDIR=", "XDG_RUNTIME_DIR=" };
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {
         bool drop = false;

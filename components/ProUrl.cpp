@@ -192,8 +192,8 @@ void TProUrlLabel::MouseUp(Qt::MouseButton button, QPoint position)
     if (button != Qt::LeftButton)
         return;
     // The right and bottom edges count as inside.
-    const bool inside = position.x() >= 0 && position.x() <= width() && position.y() >= 0
-        && position.y() <= height();
+    const bool inside
+        = position.x() >= 0 && position.x() <= width() && position.y() >= 0 && position.y() <= height();
     if (!inside) {
         setFontColor(stateColor());
     } else if (m_pressed) {
@@ -281,7 +281,8 @@ void TProUrlImage::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     if (!m_sharpPicture.isNull())
-        painter.drawPixmap(0, 0, m_sharpPicture.pixmap(m_picture.deviceIndependentSize().toSize(), devicePixelRatioF()));
+        painter.drawPixmap(
+            0, 0, m_sharpPicture.pixmap(m_picture.deviceIndependentSize().toSize(), devicePixelRatioF()));
     else
         painter.drawPixmap(0, 0, m_picture);
     painter.end();

@@ -35,7 +35,8 @@ void TForm2::showCode(TForm *opener, const QStringList &headLines, const QString
     show();
     for (const QString &line : headLines)
         ui->FlatMemo1->appendLine(line);
-    ui->Label2->setText(QStringLiteral("Add this code to your .htm file where you want your image to appear"));
+    ui->Label2->setText(
+        QStringLiteral("Add this code to your .htm file where you want your image to appear"));
     ui->Label2->adjustSize();
     Hoverlux::nameAfter(ui->Label2, ui->FlatMemo2);
     for (const QString &line : bodyLines)

@@ -32,7 +32,7 @@ TForm5::~TForm5() = default;
 
 Hoverlux::Project TForm5::settings() const
 {
-    return {m_source.rolloverSettings(), m_source.appearanceSettings()};
+    return { m_source.rolloverSettings(), m_source.appearanceSettings() };
 }
 
 void TForm5::FlatButton1Click()
@@ -44,11 +44,11 @@ void TForm5::FlatButton2Click()
 {
     // The lines are built before anything changes, so that a failure leaves
     // the windows as they were.
-    Hoverlux::WindowCommandHost host(this, m_source.scriptFileName(),
-                                     [this](const QStringList &headLines, const QStringList &bodyLines) {
-                                         setEnabled(false);
-                                         Form2->showCode(this, headLines, bodyLines);
-                                     });
+    Hoverlux::WindowCommandHost host(
+        this, m_source.scriptFileName(), [this](const QStringList &headLines, const QStringList &bodyLines) {
+            setEnabled(false);
+            Form2->showCode(this, headLines, bodyLines);
+        });
     Hoverlux::runShowCode(settings(), host);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exception.h"
-#include "ProgramName.h"
+#include "core/Exception.h"
+#include "core/ProgramName.h"
 
 #include <QString>
 
@@ -62,8 +62,7 @@ void quitOnTerminationSignals();
 
 // Wraps a handler so that an exception thrown by it reaches the error box
 // instead of crossing the event loop.
-template <typename Handler>
-auto guard(Handler handler)
+template <typename Handler> auto guard(Handler handler)
 {
     return [handler = std::move(handler)](auto &&...args) {
         try {

@@ -71,7 +71,7 @@ void fitTitle(QMessageBox &box)
     titleFont.setBold(true);
     const int room = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 4 * 24 + 32;
     grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+        grid->columnCount());
 }
 
 void showMessage(QWidget *owner, const QString &text)
@@ -132,7 +132,8 @@ public:
         QString name = typed;
         if (name == QStringLiteral("~") || name.startsWith(QStringLiteral("~/")))
             name = QDir::homePath() + name.mid(1);
-        const QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : directory().absoluteFilePath(name));
+        const QString path
+            = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : directory().absoluteFilePath(name));
         // A folder is opened, as the dialog does with any folder name.
         if (QFileInfo(path).isDir()) {
             setDirectory(path);

@@ -42,7 +42,8 @@ QIcon sharpPicture(const QString &resourcePath)
     icon.addPixmap(picture);
     // The double-size drawings are made transparent where they are empty.
     // They are read only where a screen has the pixels to show them.
-    const QString sharpPath = resourcePath.left(resourcePath.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("@2x.png");
+    const QString sharpPath
+        = resourcePath.left(resourcePath.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("@2x.png");
     if (qApp->devicePixelRatio() > 1.0 && QFileInfo::exists(sharpPath)) {
         QImage sharp = readPicture(sharpPath);
         if (!sharp.isNull()) {

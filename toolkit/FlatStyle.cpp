@@ -30,7 +30,8 @@ constexpr char fontColorProperty[] = "FontColor";
 // colour; a plain label may carry an explicit text colour of its own.
 bool hasOwnColours(const QWidget *widget)
 {
-    if (isFlatEdit(widget) || qobject_cast<const TFlatComboBox *>(widget) || qobject_cast<const TFlatMemo *>(widget))
+    if (isFlatEdit(widget) || qobject_cast<const TFlatComboBox *>(widget)
+        || qobject_cast<const TFlatMemo *>(widget))
         return true;
     return qobject_cast<const QLabel *>(widget) && widget->property(fontColorProperty).isValid();
 }
@@ -45,7 +46,7 @@ QColor frameLine(const QPalette &palette)
         return mid;
     const QColor text = palette.color(QPalette::WindowText);
     return QColor((window.red() * 3 + text.red() * 2) / 5, (window.green() * 3 + text.green() * 2) / 5,
-                  (window.blue() * 3 + text.blue() * 2) / 5);
+        (window.blue() * 3 + text.blue() * 2) / 5);
 }
 
 // A ring two pixels wide just inside rect.
@@ -110,8 +111,7 @@ void drawFocusMark(
 
 FlatStyle::FlatStyle()
     : QProxyStyle(nullptr)
-{
-}
+{ }
 
 void FlatStyle::install()
 {
@@ -157,7 +157,7 @@ void FlatStyle::applyColours(QWidget *widget)
         } else if (qobject_cast<QLabel *>(widget)) {
             const QVariant stored = widget->property(fontColorProperty);
             own.setColor(g, QPalette::WindowText,
-                         textColor(TColor(stored.toUInt()), inherited, inherited.color(g, QPalette::Window), true));
+                textColor(TColor(stored.toUInt()), inherited, inherited.color(g, QPalette::Window), true));
         } else {
             own.setColor(g, QPalette::Base, inherited.color(g, QPalette::Button));
         }
@@ -169,15 +169,16 @@ void FlatStyle::applyColours(QWidget *widget)
 
 bool FlatStyle::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_applying && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
+    if (!m_applying
+        && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && hasOwnColours(widget))
             applyColours(widget);
     }
     return QProxyStyle::eventFilter(watched, event);
 }
 
-int FlatStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                         QStyleHintReturn *returnData) const
+int FlatStyle::styleHint(
+    StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const
 {
     // TForm opens the menu bar on a lone Alt itself; the menu bar's own
     // handling, where a style turns it on, would toggle it back.
@@ -186,8 +187,8 @@ int FlatStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidg
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                              const QWidget *widget) const
+void FlatStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {
     const QPalette &palette = option->palette;
     switch (element) {
@@ -213,8 +214,8 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
                 return color == clDefault ? fallback : toQColor(color, palette);
             };
             const QColor line = focused ? own(button->ColorFocused(), palette.color(QPalette::Shadow))
-                : hovered                ? palette.color(QPalette::Dark)
-                                         : own(button->ColorBorder(), frameLine(palette));
+                : hovered               ? palette.color(QPalette::Dark)
+                                        : own(button->ColorBorder(), frameLine(palette));
             const QColor face = down ? own(button->ColorDown(), palette.color(QPalette::Midlight))
                                      : palette.color(QPalette::Button);
             drawFrame(painter, option->rect, face, line);
@@ -245,8 +246,8 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-QSize FlatStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
-                                  const QWidget *widget) const
+QSize FlatStyle::sizeFromContents(
+    ContentsType type, const QStyleOption *option, const QSize &contentsSize, const QWidget *widget) const
 {
     // A flat button needs its picture and caption and a frame, not the
     // desktop's minimum button width.
@@ -255,8 +256,8 @@ QSize FlatStyle::sizeFromContents(ContentsType type, const QStyleOption *option,
     return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
 }
 
-QRect FlatStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
-                                const QWidget *widget) const
+QRect FlatStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+    SubControl subControl, const QWidget *widget) const
 {
     const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
     if (control != CC_GroupBox || !box || !qobject_cast<const TFlatGroupBox *>(widget))
@@ -277,8 +278,8 @@ QRect FlatStyle::subControlRect(ComplexControl control, const QStyleOptionComple
     }
 }
 
-void FlatStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
-                                   const QWidget *widget) const
+void FlatStyle::drawComplexControl(
+    ComplexControl control, const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const
 {
     if (control == CC_ComboBox && qobject_cast<const TFlatComboBox *>(widget)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -303,7 +304,7 @@ void FlatStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
     drawFrame(painter, frame, QColor(), frameLine(option->palette));
     painter->restore();
     drawItemText(painter, label, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic, option->palette,
-                 option->state & State_Enabled, box->text, QPalette::WindowText);
+        option->state & State_Enabled, box->text, QPalette::WindowText);
 }
 
 } // namespace Hoverlux

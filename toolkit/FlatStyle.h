@@ -40,16 +40,16 @@ public:
     using QProxyStyle::polish;
     using QProxyStyle::unpolish;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
-                  QStyleHintReturn *returnData = nullptr) const override;
+        QStyleHintReturn *returnData = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget = nullptr) const override;
+        const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
-                           const QWidget *widget = nullptr) const override;
+        const QWidget *widget = nullptr) const override;
     // Group boxes carry their caption in the top line of their frame.
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
-                            const QWidget *widget = nullptr) const override;
+        const QWidget *widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
-                         const QWidget *widget = nullptr) const override;
+        const QWidget *widget = nullptr) const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,9 +1,9 @@
-#include "Commands.h"
+#include "core/Commands.h"
 
-#include "ExportWriter.h"
-#include "GenerationChecks.h"
-#include "RolloverOutput.h"
-#include "ScriptWriter.h"
+#include "core/RolloverOutput.h"
+#include "rules/ExportWriter.h"
+#include "rules/GenerationChecks.h"
+#include "rules/ScriptWriter.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -54,7 +54,8 @@ bool runPreview(const Project &settings, const QString &tempFolder, CommandHost 
     if (!mayGenerate(settings.rollover, host))
         return false;
     const RolloverOutput output(settings);
-    const PreviewResult preview = writePreview(output.previewPage(), settings.rollover, tempFolder, host.scriptPath());
+    const PreviewResult preview
+        = writePreview(output.previewPage(), settings.rollover, tempFolder, host.scriptPath());
     // Said before the page opens: the browser's window would cover a box shown
     // after it, leaving the window blocked by a box out of sight.
     if (!preview.failures.isEmpty())
@@ -114,7 +115,7 @@ bool runExport(const Project &settings, CommandHost &host)
         if (!found.isEmpty())
             host.tellRecovered(found);
     }
-    QStringList fileNames{QFileInfo(page).fileName()};
+    QStringList fileNames { QFileInfo(page).fileName() };
     for (const ExportFile &file : files)
         fileNames << file.name;
     host.openPage(ServedPage::Export, page, fileNames);

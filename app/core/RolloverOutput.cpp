@@ -1,8 +1,8 @@
-#include "RolloverOutput.h"
+#include "core/RolloverOutput.h"
 
-#include "BrowserText.h"
-#include "RolloverRules.h"
-#include "ScriptWriter.h"
+#include "rules/BrowserText.h"
+#include "rules/RolloverRules.h"
+#include "rules/ScriptWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,10 +20,9 @@ constexpr auto exportPageName = "rollover.html"_L1;
 
 RolloverOutput::RolloverOutput(Project settings)
     : m_settings(std::move(settings))
-    , m_headLines{codeHeadLine(savedScriptName)}
+    , m_headLines { codeHeadLine(savedScriptName) }
     , m_bodyLines(codeBodyLines(m_settings.rollover, m_settings.appearance))
-{
-}
+{ }
 
 QString RolloverOutput::scriptFileName()
 {
@@ -42,12 +41,12 @@ QStringList RolloverOutput::previewPageLines() const
 
 PreviewPage RolloverOutput::previewPage() const
 {
-    return {previewPageName, browserText(crlfText(previewPageLines())), previewScriptName};
+    return { previewPageName, browserText(crlfText(previewPageLines())), previewScriptName };
 }
 
 QStringList RolloverOutput::exportPageLines() const
 {
-    QStringList lines{
+    QStringList lines {
         u"<!DOCTYPE html>"_s,
         u"<html>"_s,
         u"<head>"_s,
@@ -63,8 +62,8 @@ QStringList RolloverOutput::exportPageLines() const
 
 QList<ExportFile> RolloverOutput::exportFiles(const QByteArray &script) const
 {
-    return exportFolderFiles({savedScriptName, scriptFile(script), {}}, m_settings.rollover,
-                             {exportPageName, crlfText(exportPageLines()), {}});
+    return exportFolderFiles({ savedScriptName, scriptFile(script), {} }, m_settings.rollover,
+        { exportPageName, crlfText(exportPageLines()), {} });
 }
 
 } // namespace Hoverlux

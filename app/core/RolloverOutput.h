@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ExportWriter.h"
-#include "PreviewWriter.h"
-#include "ProjectFile.h"
+#include "project/ProjectFile.h"
+#include "rules/ExportWriter.h"
+#include "rules/PreviewWriter.h"
 
 #include <QByteArray>
 #include <QList>

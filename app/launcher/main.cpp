@@ -1,6 +1,6 @@
 #include "CommandLine.h"
-#include "ProjectCommands.h"
 #include "WindowProgram.h"
+#include "headless/ProjectCommands.h"
 
 #include <QCoreApplication>
 #include <QString>

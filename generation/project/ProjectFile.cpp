@@ -1,10 +1,10 @@
-#include "ProjectFile.h"
+#include "project/ProjectFile.h"
 
-#include "Exception.h"
-#include "GenerationChecks.h"
-#include "SafeFile.h"
-#include "ScriptText.h"
-#include "ScriptWriter.h"
+#include "core/Exception.h"
+#include "core/SafeFile.h"
+#include "core/ScriptText.h"
+#include "rules/GenerationChecks.h"
+#include "rules/ScriptWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +33,7 @@ class Refusal
 public:
     explicit Refusal(QString reason)
         : reason(std::move(reason))
-    {
-    }
+    { }
     QString reason;
 };
 
@@ -50,7 +49,8 @@ QJsonValue storedPicturePath(const QString &path, const QString &folder)
     // Only a path already in its plain form is cut, so that reading it back
     // gives the very same text.
     const QString below = folder == u"/"_s ? folder : folder + u'/';
-    if (QDir::isAbsolutePath(path) && path == QDir::cleanPath(path) && path.startsWith(below) && path.size() > below.size())
+    if (QDir::isAbsolutePath(path) && path == QDir::cleanPath(path) && path.startsWith(below)
+        && path.size() > below.size())
         return path.mid(below.size());
     return path;
 }
@@ -61,8 +61,7 @@ public:
     Reader(const QJsonObject &object, const QString &folder)
         : m_object(object)
         , m_folder(folder)
-    {
-    }
+    { }
 
     QJsonValue value(QLatin1StringView key) const
     {
@@ -108,7 +107,8 @@ public:
             throw Refusal(u"the setting \"%1\" is not a path or null"_s.arg(key));
         const QString path = v.toString();
         if (path.contains(QChar(0)))
-            throw Refusal(u"the setting \"%1\" holds a NUL character, which no file name can hold"_s.arg(key));
+            throw Refusal(
+                u"the setting \"%1\" holds a NUL character, which no file name can hold"_s.arg(key));
         if (path.isEmpty() || QDir::isAbsolutePath(path))
             return path;
         return QDir::cleanPath(m_folder + u'/' + path);
@@ -122,7 +122,8 @@ public:
             const bool allowed = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u','
                 || decimalPoint.contains(c);
             if (!allowed)
-                throw Refusal(u"the setting \"%1\" may hold only digits, signs and a decimal separator"_s.arg(key));
+                throw Refusal(
+                    u"the setting \"%1\" may hold only digits, signs and a decimal separator"_s.arg(key));
         }
         return result;
     }
@@ -137,9 +138,9 @@ Project readProject(const QByteArray &content, const QString &projectPath)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError) {
-        throw Refusal(u"it is not a Hoverlux project (not valid JSON: %1 at byte %2)"_s
-                          .arg(error.errorString())
-                          .arg(error.offset));
+        throw Refusal(
+            u"it is not a Hoverlux project (not valid JSON: %1 at byte %2)"_s.arg(error.errorString())
+                .arg(error.offset));
     }
     if (!document.isObject() || document.object().value("format"_L1) != QJsonValue(formatName))
         throw Refusal(u"it is not a Hoverlux project (it has no \"format\": \"%1\")"_s.arg(formatName));
@@ -159,9 +160,10 @@ Project readProject(const QByteArray &content, const QString &projectPath)
     RolloverSettings &r = project.rollover;
     r.imageName = read.line("imageName"_L1);
     if (r.imageName.size() > imageNameLimit || (!r.imageName.isEmpty() && !isScriptName(r.imageName))) {
-        throw Refusal(u"the image name \"%1\" is not one the \"Image name:\" field takes (at most %2 letters, "
-                      u"digits, _ and $, beginning with a letter, _ or $)"_s.arg(r.imageName)
-                          .arg(imageNameLimit));
+        throw Refusal(
+            u"the image name \"%1\" is not one the \"Image name:\" field takes (at most %2 letters, "
+            u"digits, _ and $, beginning with a letter, _ or $)"_s.arg(r.imageName)
+                .arg(imageNameLimit));
     }
     r.upPath = read.picture("primaryPicture"_L1);
     r.downPath = read.picture("secondaryPicture"_L1);
@@ -183,7 +185,8 @@ Project readProject(const QByteArray &content, const QString &projectPath)
     a.border = read.spinText("border"_L1);
     a.alignment = read.text("alignment"_L1);
     if (!a.alignment.isEmpty() && !alignments.contains(a.alignment))
-        throw Refusal(u"the alignment \"%1\" is not one of %2, or empty"_s.arg(a.alignment, alignments.join(u", "_s)));
+        throw Refusal(
+            u"the alignment \"%1\" is not one of %2, or empty"_s.arg(a.alignment, alignments.join(u", "_s)));
     a.altEnabled = read.flag("useAltText"_L1);
     a.alt = read.line("altText"_L1);
     return project;
@@ -241,9 +244,9 @@ Project readProjectFile(const QString &path)
         if (::fstat(handle.fd(), &status) != 0)
             throw FileError(path, errno);
         if (status.st_size > projectSizeLimit) {
-            refuse(path, u"it is %1 bytes long, more than a project can be (%2 bytes)"_s
-                             .arg(status.st_size)
-                             .arg(projectSizeLimit));
+            refuse(path,
+                u"it is %1 bytes long, more than a project can be (%2 bytes)"_s.arg(status.st_size)
+                    .arg(projectSizeLimit));
         }
         QFile file;
         if (!file.open(handle.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
@@ -253,7 +256,8 @@ Project readProjectFile(const QString &path)
         if (file.error() != QFileDevice::NoError)
             throw FileError(path, 0, file.errorString());
         if (content.size() > projectSizeLimit)
-            refuse(path, u"it is more than %1 bytes long, more than a project can be"_s.arg(projectSizeLimit));
+            refuse(
+                path, u"it is more than %1 bytes long, more than a project can be"_s.arg(projectSizeLimit));
     } catch (const FileError &error) {
         refuse(path, error.reason());
     }
@@ -267,7 +271,8 @@ void writeProjectFile(const Project &project, const QString &path)
         // which is where it is read from.
         SafeFile::replace(linkedFile(path), projectFileContent(project, path), SafeFile::Sync::ToDisk, 0666);
     } catch (const FileError &error) {
-        throw Exception(u"Cannot save the project %1: %2"_s.arg(QDir::toNativeSeparators(path), error.reason()));
+        throw Exception(
+            u"Cannot save the project %1: %2"_s.arg(QDir::toNativeSeparators(path), error.reason()));
     }
 }
 

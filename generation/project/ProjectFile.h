@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RolloverRules.h"
+#include "rules/RolloverRules.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -19,7 +19,7 @@ struct Project
     friend bool operator==(const Project &, const Project &) = default;
 };
 
-inline constexpr QLatin1StringView projectFileSuffix{"hoverlux"};
+inline constexpr QLatin1StringView projectFileSuffix { "hoverlux" };
 // The format this version writes, and the newest it reads.
 inline constexpr int projectFormatVersion = 1;
 // Larger files are refused unread: a project is a few hundred bytes.

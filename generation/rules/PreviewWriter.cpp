@@ -1,8 +1,8 @@
-#include "PreviewWriter.h"
+#include "rules/PreviewWriter.h"
 
-#include "Exception.h"
-#include "PictureFile.h"
-#include "SafeFile.h"
+#include "core/Exception.h"
+#include "core/PictureFile.h"
+#include "core/SafeFile.h"
 
 #include <QFileInfo>
 
@@ -34,8 +34,8 @@ QString ioErrorText(int errorCode)
     }
 }
 
-PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &settings, const QString &tempFolder,
-                           const QString &scriptPath)
+PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &settings,
+    const QString &tempFolder, const QString &scriptPath)
 {
     PreviewResult result;
     result.pagePath = tempFolder + page.pageName;
@@ -56,19 +56,19 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
             if (const QFileInfo copy(scriptCopy); copy.exists() || copy.isSymLink())
                 result.files << page.scriptName;
             else
-                result.failures.append({scriptWhat, {}, QStringLiteral("its temporary file is missing")});
+                result.failures.append({ scriptWhat, {}, QStringLiteral("its temporary file is missing") });
         } else {
             SafeFile::copyWithoutOverwrite(scriptPath, scriptCopy);
             result.files << page.scriptName;
         }
     } catch (const FileError &error) {
-        result.failures.append({scriptWhat, scriptPath, reasonFor(error, scriptPath)});
+        result.failures.append({ scriptWhat, scriptPath, reasonFor(error, scriptPath) });
     }
 
     const std::pair<QString, QString> pictures[] = {
-        {QStringLiteral("primary picture"), settings.upPath},
-        {QStringLiteral("secondary picture"), settings.downPath},
-        {QStringLiteral("on-click picture"), settings.clickPath},
+        { QStringLiteral("primary picture"), settings.upPath },
+        { QStringLiteral("secondary picture"), settings.downPath },
+        { QStringLiteral("on-click picture"), settings.clickPath },
     };
     QStringList copied; // one path chosen twice is copied once
     for (const auto &[what, path] : pictures) {
@@ -76,8 +76,9 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
             continue;
         const QString name = pictureFileName(path);
         if (name == page.pageName || name == page.scriptName) {
-            result.failures.append({what, path, QStringLiteral("its name is that of the preview's own %1")
-                                                    .arg(name == page.pageName ? u"page" : u"script")});
+            result.failures.append({ what, path,
+                QStringLiteral("its name is that of the preview's own %1")
+                    .arg(name == page.pageName ? u"page" : u"script") });
             continue;
         }
         try {
@@ -86,7 +87,7 @@ PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &sett
             if (!result.files.contains(name))
                 result.files << name;
         } catch (const FileError &error) {
-            result.failures.append({what, path, reasonFor(error, path)});
+            result.failures.append({ what, path, reasonFor(error, path) });
         }
     }
     return result;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RolloverRules.h"
+#include "rules/RolloverRules.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +16,7 @@ QString ioErrorText(int errorCode);
 // A file the preview could not copy, and why.
 struct PreviewCopyFailure
 {
-    QString what;   // "primary picture", "secondary picture", "on-click picture", "rollover script"
+    QString what; // "primary picture", "secondary picture", "on-click picture", "rollover script"
     QString source; // the path it was to be copied from; empty when there was none
     QString reason; // the system's reason, with the file it concerns when that is not source
 };
@@ -43,18 +43,17 @@ struct PreviewResult
 
 // Writes the preview into tempFolder (which ends in "/"): the page, replaced
 // on every call; a copy of the rollover script at scriptPath under the page's
-// script name, only when no file of that name exists yet; and copies of the up, down and click pictures under their
-// file names, all three whatever the mode. A picture copy whose content
-// differs is replaced, an identical one kept. "None" names no picture. Copies
-// that fail are reported in the result, not thrown; opening the page is the
-// caller's business.
+// script name, only when no file of that name exists yet; and copies of the up, down and click pictures under
+// their file names, all three whatever the mode. A picture copy whose content differs is replaced, an
+// identical one kept. "None" names no picture. Copies that fail are reported in the result, not thrown;
+// opening the page is the caller's business.
 //
 // The page is written to a new file beside it and renamed over the old one,
 // so a link planted under the page's name is replaced, never followed, and a
 // failed write leaves the earlier page whole. On failure to create or write
 // the page, throws Hoverlux::Exception(ioErrorText(errno)) and copies nothing.
-PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &settings, const QString &tempFolder,
-                           const QString &scriptPath);
+PreviewResult writePreview(const PreviewPage &page, const RolloverSettings &settings,
+    const QString &tempFolder, const QString &scriptPath);
 
 // The text of the one message box that lists the failed copies.
 QString previewFailuresMessage(const QList<PreviewCopyFailure> &failures);

@@ -1,7 +1,7 @@
-#include "RolloverRules.h"
+#include "rules/RolloverRules.h"
 
-#include "Exception.h"
-#include "MarkupText.h"
+#include "core/Exception.h"
+#include "rules/MarkupText.h"
 
 #include <algorithm>
 
@@ -107,14 +107,16 @@ std::optional<RolloverMode> rolloverMode(const RolloverSettings &settings)
 
 QString pictureFileName(const QString &path)
 {
-    const qsizetype separator = std::max({path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'), path.lastIndexOf(u':')});
+    const qsizetype separator
+        = std::max({ path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'), path.lastIndexOf(u':') });
     const QString name = path.mid(separator + 1);
 
     // Count code points, not UTF-16 units, so that a surrogate pair is kept
     // or dropped whole.
     qsizetype end = 0;
     for (qsizetype characters = 0; end < name.size() && characters < maxFileNameLength; ++characters) {
-        const bool pair = name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate();
+        const bool pair
+            = name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate();
         end += pair ? 2 : 1;
     }
     return name.left(end);
@@ -152,7 +154,7 @@ QStringList previewBodyLines(const RolloverSettings &settings, const QString &bo
     if (mode == RolloverMode::UnlinkedOnClick)
         return {};
     if (mode == RolloverMode::UnlinkedSecondary)
-        return {imageStart + mouseOver(name) + mouseOut(name) + attribute(u"border"_s, border) + u'>'};
+        return { imageStart + mouseOver(name) + mouseOut(name) + attribute(u"border"_s, border) + u'>' };
 
     // The preview keeps the link element on one line in every linked mode.
     return {
@@ -161,9 +163,10 @@ QStringList previewBodyLines(const RolloverSettings &settings, const QString &bo
     };
 }
 
-QStringList previewPageLines(const RolloverSettings &settings, const QString &border, const QString &scriptFileName)
+QStringList previewPageLines(
+    const RolloverSettings &settings, const QString &border, const QString &scriptFileName)
 {
-    QStringList lines{
+    QStringList lines {
         u"<HTML>"_s,
         u"<HEAD>"_s,
         u"<script src=\""_s + scriptFileName + u"\" language=\"JavaScript\"></script>"_s,
@@ -171,7 +174,7 @@ QStringList previewPageLines(const RolloverSettings &settings, const QString &bo
         u"<!--"_s,
     };
     lines += imageObjectBlock(settings);
-    lines += QStringList{
+    lines += QStringList {
         u"// -->"_s,
         u"</SCRIPT>"_s,
         u"</HEAD>"_s,
@@ -195,11 +198,11 @@ QStringList codeBodyLines(const RolloverSettings &settings, const AppearanceSett
     if (mode == RolloverMode::UnlinkedOnClick)
         return {};
     if (mode == RolloverMode::UnlinkedSecondary)
-        return {codeImageStart(settings, appearance) + mouseOver(name) + mouseOut(name) + u'>'};
+        return { codeImageStart(settings, appearance) + mouseOver(name) + mouseOut(name) + u'>' };
 
     const QString imageLine = codeImageStart(settings, appearance) + u"></a>"_s;
     if (mode == RolloverMode::LinkedSecondary)
-        return {linkOpening(settings) + mouseOver(name) + mouseOut(name) + u'>', imageLine};
+        return { linkOpening(settings) + mouseOver(name) + mouseOut(name) + u'>', imageLine };
 
     // With the on-click picture the link element breaks before onmouseout.
     return {

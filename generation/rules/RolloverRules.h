@@ -13,15 +13,15 @@ namespace Hoverlux {
 // escaping, no validation.
 struct RolloverSettings
 {
-    QString imageName;         // imagename
-    QString upPath;            // buttonup's FileName
-    QString downPath;          // buttondown's FileName
-    QString clickPath;         // buttonclick's FileName ("None" until chosen)
-    bool secondImage = false;  // secondimagecheck
+    QString imageName; // imagename
+    QString upPath; // buttonup's FileName
+    QString downPath; // buttondown's FileName
+    QString clickPath; // buttonclick's FileName ("None" until chosen)
+    bool secondImage = false; // secondimagecheck
     bool onClickImage = false; // onclickimagecheck
-    bool linkToUrl = false;    // linktourl
-    QString url;               // url
-    QString target;            // frameselect's text
+    bool linkToUrl = false; // linktourl
+    QString url; // url
+    QString target; // frameselect's text
 
     friend bool operator==(const RolloverSettings &, const RolloverSettings &) = default;
 };
@@ -30,12 +30,12 @@ struct RolloverSettings
 // dialog's controls, never numbers parsed from them.
 struct AppearanceSettings
 {
-    QString hSpace;          // HSpaceValue
-    QString vSpace;          // VSpaceValue
-    QString border;          // BorderValue
-    QString alignment;       // AlignmentValue, empty while no item is selected
+    QString hSpace; // HSpaceValue
+    QString vSpace; // VSpaceValue
+    QString border; // BorderValue
+    QString alignment; // AlignmentValue, empty while no item is selected
     bool altEnabled = false; // SetAltCheck
-    QString alt;             // AltTag, used only while altEnabled
+    QString alt; // AltTag, used only while altEnabled
 
     friend bool operator==(const AppearanceSettings &, const AppearanceSettings &) = default;
 };
@@ -49,13 +49,13 @@ enum class RolloverMode {
 };
 
 // Shown in a plain message box by the callers when generation is refused.
-inline constexpr QLatin1StringView chooseImagesFirstMessage{"Choose images first"};
+inline constexpr QLatin1StringView chooseImagesFirstMessage { "Choose images first" };
 
 // The longest image name the main window takes, and a project may hold.
 inline constexpr int imageNameLimit = 50;
 
 // What a picture's file path label holds until a picture is chosen.
-inline constexpr QLatin1StringView noPictureChosen{"None"};
+inline constexpr QLatin1StringView noPictureChosen { "None" };
 
 // True when path names a picture the user chose: neither empty nor "None".
 bool isPictureChosen(const QString &path);
@@ -91,7 +91,8 @@ QStringList previewBodyLines(const RolloverSettings &settings, const QString &bo
 // Every line of the preview page, from <HTML> to </body></html>, the page
 // including its copy of the script by scriptFileName.
 // Throws Hoverlux::Exception(chooseImagesFirstMessage) when refused.
-QStringList previewPageLines(const RolloverSettings &settings, const QString &border, const QString &scriptFileName);
+QStringList previewPageLines(
+    const RolloverSettings &settings, const QString &border, const QString &scriptFileName);
 
 // The line for the page head that includes the script saved as scriptFileName.
 QString codeHeadLine(const QString &scriptFileName);

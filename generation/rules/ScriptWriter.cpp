@@ -1,8 +1,8 @@
-#include "ScriptWriter.h"
+#include "rules/ScriptWriter.h"
 
-#include "BrowserText.h"
-#include "Exception.h"
-#include "SafeFile.h"
+#include "core/Exception.h"
+#include "core/SafeFile.h"
+#include "rules/BrowserText.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,8 @@ QByteArray readRolloverScript(const QString &scriptPath, const QString &action)
 {
     // The stored script reports an empty name once its temporary file is gone.
     if (scriptPath.isEmpty())
-        throw Exception(QStringLiteral("The rollover script cannot be %1: its temporary file is missing").arg(action));
+        throw Exception(
+            QStringLiteral("The rollover script cannot be %1: its temporary file is missing").arg(action));
     if (!QFile::exists(scriptPath)) {
         throw Exception(QStringLiteral("The rollover script cannot be %1: its temporary file %2 is missing")
                             .arg(action, QDir::toNativeSeparators(scriptPath)));

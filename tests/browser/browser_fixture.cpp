@@ -26,15 +26,15 @@
 #include "Application.h"
 #include "DesktopOpen.h"
 #include "FileLbl.h"
-#include "GenerationChecks.h"
-#include "PreviewAddress.h"
 #include "ProCtrls.h"
-#include "RolloverOutput.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Windows.h"
+#include "core/RolloverOutput.h"
+#include "rules/GenerationChecks.h"
+#include "server/PreviewAddress.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit2.h"
@@ -231,8 +231,8 @@ QJsonObject runNames(const QJsonObject &settings)
         QJsonObject verdict;
         verdict.insert(u"name", rollover.imageName);
         verdict.insert(u"refusal", Hoverlux::generationRefusal(rollover));
-        verdict.insert(u"page", QJsonArray::fromStringList(
-                                    Hoverlux::RolloverOutput(Form1->currentProject()).previewPageLines()));
+        verdict.insert(u"page",
+            QJsonArray::fromStringList(Hoverlux::RolloverOutput(Form1->currentProject()).previewPageLines()));
         verdicts.append(verdict);
     }
     QJsonObject result;
@@ -288,10 +288,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    const QStringList commands{QStringLiteral("preview"), QStringLiteral("preview-twice"), QStringLiteral("code"),
-                                QStringLiteral("export"), QStringLiteral("serve"), QStringLiteral("names")};
+    const QStringList commands { QStringLiteral("preview"), QStringLiteral("preview-twice"),
+        QStringLiteral("code"), QStringLiteral("export"), QStringLiteral("serve"), QStringLiteral("names") };
     if (arguments.size() != 3 || !commands.contains(command)) {
-        std::fputs("usage: browser_fixture preview|preview-twice|code|export|serve|names CASE.json\n", stderr);
+        std::fputs(
+            "usage: browser_fixture preview|preview-twice|code|export|serve|names CASE.json\n", stderr);
         return 2;
     }
 
@@ -312,8 +313,8 @@ int main(int argc, char *argv[])
                 errors << QStringLiteral("the main window did not show");
             setUpControls(settings);
             const QString answer = command == u"code" ? settings.value(u"saveAs").toString()
-                : command == u"export"                 ? settings.value(u"exportTo").toString()
-                                                       : QString();
+                : command == u"export"                ? settings.value(u"exportTo").toString()
+                                                      : QString();
             answerModalDialogs(answer);
             if (command == u"serve") {
                 servePreviews();

@@ -70,7 +70,8 @@ private Q_SLOTS:
 
     void iconIsAYellowArrowRightAboveABlueArrowLeft()
     {
-        const QImage icon = Form3->ui->ProUrlImage1->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage icon
+            = Form3->ui->ProUrlImage1->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(icon.size(), QSize(32, 32));
         QSet<QRgb> colours;
         // Per colour: the column where the arrow is tallest (the head's base)
@@ -87,7 +88,9 @@ private Q_SLOTS:
             for (int x = 0; x < 32; ++x) {
                 const QRgb pixel = icon.pixel(x, y);
                 colours.insert(pixel);
-                Arrow *arrow = pixel == qRgb(255, 255, 0) ? &yellow : pixel == qRgb(0, 0, 128) ? &navy : nullptr;
+                Arrow *arrow = pixel == qRgb(255, 255, 0) ? &yellow
+                    : pixel == qRgb(0, 0, 128)            ? &navy
+                                                          : nullptr;
                 if (arrow) {
                     ++arrow->heights[x];
                     arrow->rows += y;
@@ -100,7 +103,8 @@ private Q_SLOTS:
         QVERIFY(yellow.rows / yellow.count < 16);
         QVERIFY(navy.rows / navy.count >= 16);
         const auto tallest = [](const Arrow &arrow) {
-            return int(std::max_element(arrow.heights.cbegin(), arrow.heights.cend()) - arrow.heights.cbegin());
+            return int(
+                std::max_element(arrow.heights.cbegin(), arrow.heights.cend()) - arrow.heights.cbegin());
         };
         QVERIFY(tallest(yellow) > 16);
         QVERIFY(tallest(navy) < 16);
@@ -131,13 +135,13 @@ private Q_SLOTS:
         openAbout();
         TProUrlLabel *label = Form3->ui->ProUrlLabel1;
         clickOnAbout(label);
-        QCOMPARE(m_program->opened, QStringList{WebAddresses::product()});
+        QCOMPARE(m_program->opened, QStringList { WebAddresses::product() });
         QVERIFY(label->isVisited());
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form1->isEnabled());
 
         clickOnAbout(Form3->ui->ProUrlImage1);
-        QCOMPARE(m_program->opened, (QStringList{WebAddresses::product(), WebAddresses::download()}));
+        QCOMPARE(m_program->opened, (QStringList { WebAddresses::product(), WebAddresses::download() }));
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form1->isEnabled());
 

@@ -8,10 +8,10 @@
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
 #include "PictureFiles.h"
-#include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "WebAddresses.h"
+#include "core/TempFolder.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit3.h"
@@ -23,8 +23,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>

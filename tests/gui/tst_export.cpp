@@ -1,7 +1,6 @@
 // File > Export…: a folder with the saved script, the pictures and a page
 // around the code window's lines.
 
-#include "ExportWriter.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
@@ -11,6 +10,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "WriterFixtures.h"
+#include "rules/ExportWriter.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit2.h"
@@ -37,7 +37,7 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
 {
     QMap<QString, QByteArray> contents;
     for (const QFileInfo &entry :
-         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (entry.isDir())
             contents.insert(entry.fileName() + u'/', {});
         else
@@ -51,7 +51,9 @@ QMap<QString, std::pair<quint64, qint64>> folderStamps(const QString &folder)
 {
     QMap<QString, std::pair<quint64, qint64>> stamps;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &info) == 0)
             stamps.insert(name,
                 { quint64(info.st_ino), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec });
@@ -105,7 +107,7 @@ class ExportTest : public GuiTestBase
     {
         QTest::mouseClick(Form1->ui->FlatButton1, Qt::LeftButton);
         QTest::mouseClick(Form5->ui->FlatButton2, Qt::LeftButton);
-        CodeWindowLines lines{Form2->ui->FlatMemo1->lines(), Form2->ui->FlatMemo2->lines()};
+        CodeWindowLines lines { Form2->ui->FlatMemo1->lines(), Form2->ui->FlatMemo2->lines() };
         QTest::mouseClick(Form2->ui->FlatButton1, Qt::LeftButton);
         return lines;
     }
@@ -124,9 +126,9 @@ class ExportTest : public GuiTestBase
         m_pictures = std::make_unique<QTemporaryDir>();
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_pictures->isValid() && m_folder->isValid());
-        QVERIFY(writePicture(picture(u"off.png"_s), {48, 32}, Qt::red));
-        QVERIFY(writePicture(picture(u"over.png"_s), {48, 32}, Qt::green));
-        QVERIFY(writePicture(picture(u"press.png"_s), {48, 32}, Qt::blue));
+        QVERIFY(writePicture(picture(u"off.png"_s), { 48, 32 }, Qt::red));
+        QVERIFY(writePicture(picture(u"over.png"_s), { 48, 32 }, Qt::green));
+        QVERIFY(writePicture(picture(u"press.png"_s), { 48, 32 }, Qt::blue));
     }
 
     void prepareWindows() override
@@ -151,9 +153,9 @@ private Q_SLOTS:
         for (const QAction *action : Form1->Archivo1->actions())
             items << QString(action->text()).remove(u'&');
         QCOMPARE(items,
-            (QStringList{u"Save"_s, u"Preview"_s, u"Export\u2026"_s, u"Open primary picture\u2026"_s,
+            (QStringList { u"Save"_s, u"Preview"_s, u"Export\u2026"_s, u"Open primary picture\u2026"_s,
                 u"Open secondary picture\u2026"_s, u"Open on-click picture\u2026"_s, u"Open Project\u2026"_s,
-                u"Save Project"_s, u"Save Project As\u2026"_s, u"Recent Projects"_s, u"Exit"_s}));
+                u"Save Project"_s, u"Save Project As\u2026"_s, u"Recent Projects"_s, u"Exit"_s }));
         QCOMPARE(Form1->client()->size(), QSize(371, 266));
     }
 
@@ -164,11 +166,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onClick");
         QTest::addColumn<QStringList>("pictures");
 
-        QTest::newRow("linked, secondary and on-click") << true << true << true
-                                                        << QStringList{u"off.png"_s, u"over.png"_s, u"press.png"_s};
-        QTest::newRow("linked, secondary") << true << true << false << QStringList{u"off.png"_s, u"over.png"_s};
-        QTest::newRow("linked, on-click") << true << false << true << QStringList{u"off.png"_s, u"press.png"_s};
-        QTest::newRow("unlinked, secondary") << false << true << false << QStringList{u"off.png"_s, u"over.png"_s};
+        QTest::newRow("linked, secondary and on-click")
+            << true << true << true << QStringList { u"off.png"_s, u"over.png"_s, u"press.png"_s };
+        QTest::newRow("linked, secondary")
+            << true << true << false << QStringList { u"off.png"_s, u"over.png"_s };
+        QTest::newRow("linked, on-click")
+            << true << false << true << QStringList { u"off.png"_s, u"press.png"_s };
+        QTest::newRow("unlinked, secondary")
+            << false << true << false << QStringList { u"off.png"_s, u"over.png"_s };
     }
 
     void writesAFolderReadyToUpload()
@@ -204,13 +209,14 @@ private Q_SLOTS:
         QVERIFY(dialogOverDisabledOpener);
         QCOMPARE(dialogMode, u"folder"_s);
 
-        QStringList expectedNames = pictures + QStringList{u"rollover.html"_s, u"yourscript.js"_s};
+        QStringList expectedNames = pictures + QStringList { u"rollover.html"_s, u"yourscript.js"_s };
         expectedNames.sort();
         QCOMPARE(entries(m_folder->path()), expectedNames);
-        QCOMPARE(m_program->opened, QStringList{target(u"rollover.html"_s)});
+        QCOMPARE(m_program->opened, QStringList { target(u"rollover.html"_s) });
 
         QCOMPARE(readAll(target(u"yourscript.js"_s)), script);
-        QVERIFY(script.startsWith(readAll(QStringLiteral(HOVERLUX_SOURCE_DIR "/resources/rollscript.js")).prepend("\xEF\xBB\xBF")));
+        QVERIFY(script.startsWith(
+            readAll(QStringLiteral(HOVERLUX_SOURCE_DIR "/resources/rollscript.js")).prepend("\xEF\xBB\xBF")));
         for (const QString &name : pictures)
             QCOMPARE(readAll(target(name)), readAll(picture(name)));
 
@@ -220,8 +226,9 @@ private Q_SLOTS:
         QVERIFY2(page.startsWith(u"<!DOCTYPE html>\r\n"_s), qPrintable(page));
         QVERIFY(page.contains(u"<meta charset=\"utf-8\">\r\n"_s));
         QVERIFY(page.contains(u"<title>Knöpfchen</title>\r\n"_s));
-        QVERIFY2(page.contains(u"</head>\r\n<body>\r\n"_s + code.body.join(u"\r\n"_s) + u"\r\n</body>\r\n</html>\r\n"_s),
-                 qPrintable(page));
+        QVERIFY2(page.contains(u"</head>\r\n<body>\r\n"_s + code.body.join(u"\r\n"_s)
+                     + u"\r\n</body>\r\n</html>\r\n"_s),
+            qPrintable(page));
         QVERIFY(page.contains(code.head.constFirst() + u"\r\n</head>"_s));
         QVERIFY(!code.body.isEmpty());
         QVERIFY(page.endsWith(u"</html>\r\n"_s));
@@ -265,8 +272,9 @@ private Q_SLOTS:
         driver.then(ModalDriver::chooseFile(folder));
         runExport(driver);
         QCOMPARE(m_program->errors, QStringList());
-        QCOMPARE(entries(folder), (QStringList{u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
-        QCOMPARE(m_program->opened, QStringList{folder + u"/rollover.html"_s});
+        QCOMPARE(entries(folder),
+            (QStringList { u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s }));
+        QCOMPARE(m_program->opened, QStringList { folder + u"/rollover.html"_s });
     }
 
     void foldersMadeForAFailedExportGoAgain_data()
@@ -280,7 +288,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         // The large picture is refused part way.
-        QVERIFY(writeNoisePicture(picture(u"over.png"_s), {200, 200}));
+        QVERIFY(writeNoisePicture(picture(u"over.png"_s), { 200, 200 }));
         ModalDriver driver;
         driver.then(ModalDriver::chooseFile(target(typed)));
         {
@@ -300,11 +308,13 @@ private Q_SLOTS:
         writeFile(target(u"plain"_s), "a file, not a folder");
         QString text;
         ModalDriver driver;
-        driver.then(ModalDriver::followedBy(ModalDriver::chooseFile(target(u"plain/site"_s)), ModalDriver::cancel()))
+        driver
+            .then(ModalDriver::followedBy(
+                ModalDriver::chooseFile(target(u"plain/site"_s)), ModalDriver::cancel()))
             .then(ModalDriver::answer(QMessageBox::Ok, &text));
         runExport(driver);
         QCOMPARE(text, u"Cannot make the folder %1: %2"_s.arg(target(u"plain/site"_s), systemText(ENOTDIR)));
-        QCOMPARE(entries(m_folder->path()), QStringList{u"plain"_s});
+        QCOMPARE(entries(m_folder->path()), QStringList { u"plain"_s });
         QCOMPARE(m_program->opened, QStringList());
     }
 
@@ -333,7 +343,8 @@ private Q_SLOTS:
         QCOMPARE(driver.seen().size(), 2);
         const QStringList listed = question.split(u'\n');
         QVERIFY2(listed.contains(u"yourscript.js"_s) && listed.contains(u"over.png"_s), qPrintable(question));
-        QVERIFY2(!listed.contains(u"off.png"_s) && !listed.contains(u"rollover.html"_s), qPrintable(question));
+        QVERIFY2(
+            !listed.contains(u"off.png"_s) && !listed.contains(u"rollover.html"_s), qPrintable(question));
 
         if (!allow) {
             QCOMPARE(folderContents(m_folder->path()), before);
@@ -344,7 +355,8 @@ private Q_SLOTS:
         QCOMPARE(readAll(target(u"yourscript.js"_s)), script);
         QCOMPARE(readAll(target(u"mine.txt"_s)), QByteArray("not the export's"));
         QCOMPARE(entries(m_folder->path()),
-                 (QStringList{u"mine.txt"_s, u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+            (QStringList {
+                u"mine.txt"_s, u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s }));
     }
 
     void exportAgainAsksOnlyAboutWhatChanged_data()
@@ -431,8 +443,9 @@ private Q_SLOTS:
         runExport(driver);
         QVERIFY2(question.contains(u"yourscript.js"_s), qPrintable(question));
         const QStringList errors = takeErrors();
-        QCOMPARE(errors, QStringList{u"Cannot export into %1: it is no longer the folder that was chosen (it was "
-                                     u"moved or replaced meanwhile); nothing was written"_s.arg(chosen)});
+        QCOMPARE(errors,
+            QStringList { u"Cannot export into %1: it is no longer the folder that was chosen (it was "
+                          u"moved or replaced meanwhile); nothing was written"_s.arg(chosen) });
         QCOMPARE(folderContents(docs), docsBefore);
         QCOMPARE(folderContents(target(u"shared/moved"_s)), chosenBefore);
         if (!link)
@@ -456,7 +469,7 @@ private Q_SLOTS:
         QFETCH(QString, failing);
         QFETCH(int, error);
 
-        QVERIFY(writeNoisePicture(picture(u"over.png"_s), {200, 200}));
+        QVERIFY(writeNoisePicture(picture(u"over.png"_s), { 200, 200 }));
         QVERIFY(QFileInfo(picture(u"over.png"_s)).size() > 64 * 1024);
         writeFile(target(u"yourscript.js"_s), "earlier script");
         const bool folderInTheWay = error == EISDIR;
@@ -487,12 +500,12 @@ private Q_SLOTS:
     // is rolled back by the next one, which says so before its question.
     void interruptedExportIsFinishedAndToldFirst()
     {
-        QVERIFY(writeNoisePicture(picture(u"over.png"_s), {200, 200}));
+        QVERIFY(writeNoisePicture(picture(u"over.png"_s), { 200, 200 }));
         writeFile(target(u"yourscript.js"_s), "earlier script");
-        const QList<Hoverlux::ExportFile> crashing{{u"yourscript.js"_s, "half-exported script", {}},
-                                                  {u"over.png"_s, {}, picture(u"over.png"_s)}};
+        const QList<Hoverlux::ExportFile> crashing { { u"yourscript.js"_s, "half-exported script", {} },
+            { u"over.png"_s, {}, picture(u"over.png"_s) } };
         QVERIFY2(killedPartWay(64 * 1024, [&] { Hoverlux::writeExport(crashing, m_folder->path()); }),
-                 "the export was not killed part way");
+            "the export was not killed part way");
         QVERIFY(entries(m_folder->path()).size() > 1);
 
         QString told;
@@ -503,11 +516,12 @@ private Q_SLOTS:
             .then(ModalDriver::answer(QMessageBox::Yes, &question));
         runExport(driver);
         QCOMPARE(m_program->errors, QStringList());
-        QVERIFY2(told.contains(m_folder->path()) && told.contains(u"interrupted"_s) && told.contains(u"as it was"_s),
-                 qPrintable(told));
+        QVERIFY2(told.contains(m_folder->path()) && told.contains(u"interrupted"_s)
+                && told.contains(u"as it was"_s),
+            qPrintable(told));
         QVERIFY2(question.split(u'\n').contains(u"yourscript.js"_s), qPrintable(question));
         QCOMPARE(entries(m_folder->path()),
-                 (QStringList{u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+            (QStringList { u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s }));
         QCOMPARE(readAll(target(u"over.png"_s)), readAll(picture(u"over.png"_s)));
     }
 
@@ -518,10 +532,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clickPath");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("two pictures, one file name") << u"other/off.png"_s << false << QString()
-                                                     << u"would both be exported as off.png"_s;
-        QTest::newRow("picture is a folder") << u"over.png"_s << true << u"folder.png"_s
-                                             << u"folder.png: "_s + systemText(EISDIR);
+        QTest::newRow("two pictures, one file name")
+            << u"other/off.png"_s << false << QString() << u"would both be exported as off.png"_s;
+        QTest::newRow("picture is a folder")
+            << u"over.png"_s << true << u"folder.png"_s << u"folder.png: "_s + systemText(EISDIR);
     }
 
     void problemsFoundBeforeAskingForAFolder()
@@ -533,7 +547,7 @@ private Q_SLOTS:
 
         QVERIFY(QDir(m_pictures->path()).mkpath(u"other"_s));
         QVERIFY(QDir(m_pictures->path()).mkpath(u"folder.png"_s));
-        QVERIFY(writePicture(picture(u"other/off.png"_s), {48, 32}, Qt::cyan));
+        QVERIFY(writePicture(picture(u"other/off.png"_s), { 48, 32 }, Qt::cyan));
         auto &ui = *Form1->ui;
         ui.buttondown->setFileName(picture(secondary));
         if (!clickPath.isEmpty())
@@ -558,7 +572,8 @@ private Q_SLOTS:
         runExport(driver);
         QCOMPARE(driver.seen(), QStringList());
         // The stored script reports no name once its file is gone.
-        QCOMPARE(takeErrors(), QStringList{u"The rollover script cannot be exported: its temporary file is missing"_s});
+        QCOMPARE(takeErrors(),
+            QStringList { u"The rollover script cannot be exported: its temporary file is missing"_s });
         QVERIFY(entries(m_folder->path()).isEmpty());
         QCOMPARE(m_program->opened, QStringList());
     }
@@ -570,7 +585,8 @@ private Q_SLOTS:
         driver.then(ModalDriver::chooseFile(m_folder->path()));
         runExport(driver);
         QCOMPARE(m_program->errors, QStringList());
-        QCOMPARE(entries(m_folder->path()), (QStringList{u"off.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+        QCOMPARE(entries(m_folder->path()),
+            (QStringList { u"off.png"_s, u"rollover.html"_s, u"yourscript.js"_s }));
     }
 };
 

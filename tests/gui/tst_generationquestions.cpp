@@ -4,10 +4,10 @@
 #include "FileLbl.h"
 #include "ModalDriver.h"
 #include "ProgramWindows.h"
-#include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "core/TempFolder.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit5.h"
@@ -49,8 +49,8 @@ void run(Command command)
     case Command::SaveInDialog:
         QTest::mouseClick(ui.FlatButton1, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(Form5));
-        QTest::mouseClick(command == Command::GetCode ? Form5->ui->FlatButton2 : Form5->ui->FlatButton1,
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            command == Command::GetCode ? Form5->ui->FlatButton2 : Form5->ui->FlatButton1, Qt::LeftButton);
         break;
     }
 }
@@ -58,7 +58,7 @@ void run(Command command)
 QWidget *windowRaisedFrom(Command command)
 {
     return command == Command::GetCode || command == Command::SaveInDialog ? static_cast<QWidget *>(Form5)
-                                                                          : static_cast<QWidget *>(Form1);
+                                                                           : static_cast<QWidget *>(Form1);
 }
 
 bool writeFile(const QString &fileName, const QByteArray &content)
@@ -103,8 +103,8 @@ class GenerationQuestionsTest : public QObject
         switch (command) {
         case Command::PreviewButton:
         case Command::PreviewMenu:
-            return m_program->opened == QStringList{m_previewFolder + u"tmphtm.htm"_s}
-                && QFile::exists(m_previewFolder + u"tmphtm.htm"_s);
+            return m_program->opened == QStringList { m_previewFolder + u"tmphtm.htm"_s }
+            && QFile::exists(m_previewFolder + u"tmphtm.htm"_s);
         case Command::GetCode:
             return Form2->isVisible();
         case Command::ExportMenu:
@@ -116,10 +116,7 @@ class GenerationQuestionsTest : public QObject
         return false;
     }
 
-    static void addCommandColumn()
-    {
-        QTest::addColumn<Command>("command");
-    }
+    static void addCommandColumn() { QTest::addColumn<Command>("command"); }
 
     static void addCommandRows(const char *suffix = "")
     {
@@ -234,8 +231,9 @@ private Q_SLOTS:
         driver.then(ModalDriver::answer(QMessageBox::Ok, &shown));
         run(command);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QCOMPARE(shown, u"The linked URL \" JavaScript:alert(document.cookie)\" is a javascript: address, which could "
-                        u"run script in the page: link to a page or a file instead"_s);
+        QCOMPARE(shown,
+            u"The linked URL \" JavaScript:alert(document.cookie)\" is a javascript: address, which could "
+            u"run script in the page: link to a page or a file instead"_s);
         QVERIFY(!ran(command));
         QVERIFY(m_program->opened.isEmpty());
         QVERIFY(QDir(m_previewFolder).entryList({ u"*.htm"_s }, QDir::Files).isEmpty());
@@ -259,10 +257,9 @@ private Q_SLOTS:
         for (const auto &kind : kinds) {
             const QString suffix = u", "_s + QLatin1StringView(kind.row);
             for (Command command : { Command::PreviewButton, Command::PreviewMenu, Command::GetCode,
-                                     Command::SaveInDialog, Command::SaveMenu, Command::ExportMenu }) {
-                static const char *const names[]
-                    = { "Preview button", "File > Preview", "Get code", "Save in the Generate dialog", "File > Save",
-                        "File > Export" };
+                     Command::SaveInDialog, Command::SaveMenu, Command::ExportMenu }) {
+                static const char *const names[] = { "Preview button", "File > Preview", "Get code",
+                    "Save in the Generate dialog", "File > Save", "File > Export" };
                 QTest::addRow("%s%s", names[int(command)], qPrintable(suffix))
                     << command << QString::fromLatin1(kind.kind) << QString::fromLatin1(kind.reason);
             }
@@ -280,7 +277,8 @@ private Q_SLOTS:
             QVERIFY(writeFile(picture, "the user's notes\n"));
         } else {
             QVERIFY(writeFile(m_pictures->filePath(u"secret.gif"_s), "GIF89a    private"));
-            QVERIFY(QFile::setPermissions(m_pictures->filePath(u"secret.gif"_s), QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(QFile::setPermissions(
+                m_pictures->filePath(u"secret.gif"_s), QFile::ReadOwner | QFile::WriteOwner));
             QVERIFY(QFile::link(m_pictures->filePath(u"secret.gif"_s), picture));
         }
         Form1->ui->imagename->setText(u"Go"_s);
@@ -314,7 +312,7 @@ private Q_SLOTS:
     {
         addCommandColumn();
         QTest::addColumn<bool>("goOn");
-        for (const bool goOn : {true, false}) {
+        for (const bool goOn : { true, false }) {
             const char *answer = goOn ? ", continue" : ", cancel";
             QTest::addRow("Preview button%s", answer) << Command::PreviewButton << goOn;
             QTest::addRow("File > Preview%s", answer) << Command::PreviewMenu << goOn;

@@ -1,7 +1,6 @@
 // The command line rebuilds from a project what File > Export… writes from
 // the window, byte for byte, without any display.
 
-#include "ExportWriter.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
@@ -11,6 +10,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "WriterFixtures.h"
+#include "rules/ExportWriter.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit2.h"
@@ -38,8 +38,9 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
 {
     QMap<QString, QByteArray> contents;
     for (const QFileInfo &entry :
-         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        contents.insert(entry.isDir() ? entry.fileName() + u'/' : entry.fileName(), entry.isDir() ? QByteArray() : readAll(entry.filePath()));
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        contents.insert(entry.isDir() ? entry.fileName() + u'/' : entry.fileName(),
+            entry.isDir() ? QByteArray() : readAll(entry.filePath()));
     return contents;
 }
 
@@ -54,15 +55,15 @@ struct Run
 Run runHeadless(const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+    for (const QString &name : { u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s })
         environment.remove(name);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(HOVERLUX_BIN_DIR "/hoverlux"), arguments);
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput(), process.readAllStandardError() };
 }
 
 // Each file's inode and its modification and change times: what any rewrite changes.
@@ -70,7 +71,9 @@ QMap<QString, QList<qint64>> folderStamps(const QString &folder)
 {
     QMap<QString, QList<qint64>> stamps;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &info) == 0)
             stamps.insert(name,
                 { qint64(info.st_ino), qint64(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
@@ -94,9 +97,9 @@ class ProjectExportTest : public GuiTestBase
         m_root = std::make_unique<QTemporaryDir>();
         QVERIFY(m_root->isValid());
         QVERIFY(QDir(m_root->path()).mkpath(u"site/pictures"_s));
-        QVERIFY(writePicture(path(u"site/pictures/off.png"_s), {48, 32}, Qt::red));
-        QVERIFY(writePicture(path(u"site/pictures/over.png"_s), {48, 32}, Qt::green));
-        QVERIFY(writePicture(path(u"press.png"_s), {48, 32}, Qt::blue));
+        QVERIFY(writePicture(path(u"site/pictures/off.png"_s), { 48, 32 }, Qt::red));
+        QVERIFY(writePicture(path(u"site/pictures/over.png"_s), { 48, 32 }, Qt::green));
+        QVERIFY(writePicture(path(u"press.png"_s), { 48, 32 }, Qt::blue));
         // Another user's shared project may name any file of this user's.
         writeFile(path(u"secret.txt"_s), "the user's secret\n");
         QVERIFY(QFile::setPermissions(path(u"secret.txt"_s), QFile::ReadOwner | QFile::WriteOwner));
@@ -110,13 +113,24 @@ class ProjectExportTest : public GuiTestBase
     QByteArray projectJson(const QString &name, bool onClick, bool linked) const
     {
         QJsonObject object {
-            {"format"_L1, u"hoverlux-project"_s}, {"version"_L1, 1}, {"imageName"_L1, name},
-            {"primaryPicture"_L1, u"pictures/off.png"_s}, {"secondaryPicture"_L1, u"pictures/over.png"_s},
-            {"onClickPicture"_L1, path(u"press.png"_s)}, {"useSecondaryPicture"_L1, true},
-            {"useOnClickPicture"_L1, onClick}, {"linkToUrl"_L1, linked}, {"url"_L1, u"https://example.org/?a=1&b=\"2\""_s},
-            {"linkTarget"_L1, u"_blank"_s}, {"horizontalSpace"_L1, u"5"_s}, {"verticalSpace"_L1, u"-1"_s},
-            {"border"_L1, u"2"_s}, {"alignment"_L1, u"Left"_s}, {"useAltText"_L1, true},
-            {"altText"_L1, u"Grüne <Taste> & mehr"_s}, {"laterVersionsMayAdd"_L1, u"this"_s},
+            { "format"_L1, u"hoverlux-project"_s },
+            { "version"_L1, 1 },
+            { "imageName"_L1, name },
+            { "primaryPicture"_L1, u"pictures/off.png"_s },
+            { "secondaryPicture"_L1, u"pictures/over.png"_s },
+            { "onClickPicture"_L1, path(u"press.png"_s) },
+            { "useSecondaryPicture"_L1, true },
+            { "useOnClickPicture"_L1, onClick },
+            { "linkToUrl"_L1, linked },
+            { "url"_L1, u"https://example.org/?a=1&b=\"2\""_s },
+            { "linkTarget"_L1, u"_blank"_s },
+            { "horizontalSpace"_L1, u"5"_s },
+            { "verticalSpace"_L1, u"-1"_s },
+            { "border"_L1, u"2"_s },
+            { "alignment"_L1, u"Left"_s },
+            { "useAltText"_L1, true },
+            { "altText"_L1, u"Grüne <Taste> & mehr"_s },
+            { "laterVersionsMayAdd"_L1, u"this"_s },
         };
         return QJsonDocument(object).toJson();
     }
@@ -175,7 +189,7 @@ private Q_SLOTS:
         writeFile(project, projectJson(name, onClick, linked));
         // A folder that does not exist yet is made.
         const QString fromProject = path(u"out/from project"_s);
-        const Run run = runHeadless({u"--export"_s, fromProject, project});
+        const Run run = runHeadless({ u"--export"_s, fromProject, project });
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         const auto expected = folderContents(fromWindow);
@@ -187,7 +201,7 @@ private Q_SLOTS:
         QTest::mouseClick(Form5->ui->FlatButton2, Qt::LeftButton);
         const QStringList lines = Form2->ui->FlatMemo1->lines() + Form2->ui->FlatMemo2->lines();
         QTest::mouseClick(Form2->ui->FlatButton1, Qt::LeftButton);
-        const Run printed = runHeadless({u"--print-code"_s, project});
+        const Run printed = runHeadless({ u"--print-code"_s, project });
         QCOMPARE(printed.exitCode, 0);
         QCOMPARE(QString::fromUtf8(printed.out), lines.join(u'\n') + u'\n');
     }
@@ -245,7 +259,7 @@ private Q_SLOTS:
         if (!owner.isEmpty() && ::lchown(changed.constData(), 65534, 65534) != 0)
             QSKIP("Only root can give a file to another user");
 
-        const Run run = runHeadless({u"--export"_s, link, project, u"--force"_s});
+        const Run run = runHeadless({ u"--export"_s, link, project, u"--force"_s });
         if (owner.isEmpty()) {
             QCOMPARE(run.err, QByteArray());
             QCOMPARE(run.exitCode, 0);
@@ -254,9 +268,10 @@ private Q_SLOTS:
         }
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(QString::fromUtf8(run.err),
-                 u"hoverlux: Cannot export into %1: it is a link to %2, and another user owns the link or that "
-                 u"folder; name the folder itself\n"_s.arg(link, docs));
-        QCOMPARE(folderContents(docs), (QMap<QString, QByteArray>{{u"yourscript.js"_s, "the user's own script"}}));
+            u"hoverlux: Cannot export into %1: it is a link to %2, and another user owns the link or that "
+            u"folder; name the folder itself\n"_s.arg(link, docs));
+        QCOMPARE(folderContents(docs),
+            (QMap<QString, QByteArray> { { u"yourscript.js"_s, "the user's own script" } }));
     }
 
     void commandLineRefusals_data()
@@ -271,7 +286,8 @@ private Q_SLOTS:
                                        << u"button.hoverlux: Name the image first"_s;
         QTest::newRow("two pictures of one file name")
             << u"B"_s << u"press.png"_s << false << false << u"press.png"_s;
-        QTest::newRow("missing picture") << u"B"_s << u"pictures/gone.png"_s << false << false << u"gone.png"_s;
+        QTest::newRow("missing picture")
+            << u"B"_s << u"pictures/gone.png"_s << false << false << u"gone.png"_s;
         QTest::newRow("link to a private file")
             << u"B"_s << u"link.gif"_s << false << false
             << u"link.gif cannot be used: it is a link to {root}/secret.txt"_s;
@@ -283,7 +299,8 @@ private Q_SLOTS:
             << u"/proc/self/environ cannot be used: it is not a GIF, JPEG or PNG picture"_s;
         QTest::newRow("files already there") << u"B"_s << u"pictures/over.png"_s << true << false
                                              << u"already holds yourscript.js: add --force to replace it"_s;
-        QTest::newRow("files already there, forced") << u"B"_s << u"pictures/over.png"_s << true << true << QString();
+        QTest::newRow("files already there, forced")
+            << u"B"_s << u"pictures/over.png"_s << true << true << QString();
     }
 
     void commandLineRefusals()
@@ -300,14 +317,14 @@ private Q_SLOTS:
         const QString project = path(u"site/button.hoverlux"_s);
         writeFile(project, QJsonDocument(object).toJson());
         // Another picture of the on-click picture's file name.
-        QVERIFY(writePicture(path(u"site/press.png"_s), {48, 32}, Qt::yellow));
+        QVERIFY(writePicture(path(u"site/press.png"_s), { 48, 32 }, Qt::yellow));
         const QString folder = path(u"out"_s);
         QVERIFY(QDir().mkpath(folder));
         if (folderHoldsScript)
             writeFile(folder + u"/yourscript.js"_s, "old");
         const auto before = folderContents(folder);
 
-        QStringList arguments{u"--export"_s, folder, project};
+        QStringList arguments { u"--export"_s, folder, project };
         if (force)
             arguments << u"--force"_s;
         const Run run = runHeadless(arguments);
@@ -318,7 +335,8 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith("hoverlux: ") && run.err.endsWith('\n') && run.err.count('\n') == 1, run.err.constData());
+        QVERIFY2(run.err.startsWith("hoverlux: ") && run.err.endsWith('\n') && run.err.count('\n') == 1,
+            run.err.constData());
         QVERIFY2(QString::fromUtf8(run.err).contains(said), run.err.constData());
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(folderContents(folder), before);
@@ -331,17 +349,20 @@ private Q_SLOTS:
         const QString folder = path(u"out"_s);
         QVERIFY(QDir().mkpath(folder));
         // An export killed part way, mid-file.
-        const QList<Hoverlux::ExportFile> crashing{{u"yourscript.js"_s, QByteArray(256 * 1024, 'x'), {}}};
-        QVERIFY2(killedPartWay(64 * 1024, [&] { Hoverlux::writeExport(crashing, folder); }), "the export was not killed part way");
+        const QList<Hoverlux::ExportFile> crashing { { u"yourscript.js"_s, QByteArray(256 * 1024, 'x'),
+            {} } };
+        QVERIFY2(killedPartWay(64 * 1024, [&] { Hoverlux::writeExport(crashing, folder); }),
+            "the export was not killed part way");
         QVERIFY(entries(folder).size() > 0);
 
-        const Run run = runHeadless({u"--export"_s, folder, project});
+        const Run run = runHeadless({ u"--export"_s, folder, project });
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.err.startsWith("hoverlux: An earlier export into " + QFile::encodeName(folder) + " was interrupted")
-                     && run.err.count('\n') == 1,
-                 run.err.constData());
+        QVERIFY2(run.err.startsWith(
+                     "hoverlux: An earlier export into " + QFile::encodeName(folder) + " was interrupted")
+                && run.err.count('\n') == 1,
+            run.err.constData());
         QCOMPARE(folderContents(folder).keys(),
-                 (QStringList{u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+            (QStringList { u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s }));
     }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RolloverRules.h"
+#include "rules/RolloverRules.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,9 +12,8 @@
 
 // The worked example's settings with the given pictures: image Hoverlux1,
 // linked to next.htm in _self; by default with a secondary image only.
-inline Hoverlux::RolloverSettings exampleSettings(const QString &up, const QString &down, const QString &click,
-                                                  bool linkToUrl = true, bool secondImage = true,
-                                                  bool onClickImage = false)
+inline Hoverlux::RolloverSettings exampleSettings(const QString &up, const QString &down,
+    const QString &click, bool linkToUrl = true, bool secondImage = true, bool onClickImage = false)
 {
     Hoverlux::RolloverSettings settings;
     settings.imageName = QStringLiteral("Hoverlux1");
@@ -46,7 +45,7 @@ inline QStringList exampleImageObjects(const QString &clickPicture = QStringLite
 // The preview page up to and with its <body> line, around the image objects.
 inline QStringList previewPageHead(const QStringList &imageObjects)
 {
-    QStringList lines{
+    QStringList lines {
         QStringLiteral("<HTML>"),
         QStringLiteral("<HEAD>"),
         QStringLiteral("<script src=\"rlskt.js\" language=\"JavaScript\"></script>"),
@@ -54,11 +53,12 @@ inline QStringList previewPageHead(const QStringList &imageObjects)
         QStringLiteral("<!--"),
     };
     lines += imageObjects;
-    lines += QStringList{
+    lines += QStringList {
         QStringLiteral("// -->"),
         QStringLiteral("</SCRIPT>"),
         QStringLiteral("</HEAD>"),
-        QStringLiteral("<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"),
+        QStringLiteral(
+            "<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"),
     };
     return lines;
 }

@@ -1,10 +1,10 @@
 // Each command as the windows and the command line run it, against a host
 // that answers as a user would and records what it was asked and told.
 
-#include "Commands.h"
-#include "Exception.h"
-#include "ExportWriter.h"
-#include "RolloverOutput.h"
+#include "core/Commands.h"
+#include "core/Exception.h"
+#include "core/RolloverOutput.h"
+#include "rules/ExportWriter.h"
 
 #include "ExampleCode.h"
 #include "WriterFixtures.h"
@@ -22,12 +22,12 @@ class RecordingHost : public CommandHost
 {
 public:
     QString script;
-    QString folder;        // what askFolder answers
-    QString fileName;      // what askFileName answers
-    bool replace = false;  // what confirmReplacing answers
-    bool goOn = true;      // what askToContinue answers
+    QString folder; // what askFolder answers
+    QString fileName; // what askFileName answers
+    bool replace = false; // what confirmReplacing answers
+    bool goOn = true; // what askToContinue answers
 
-    QStringList events;    // every call, in order
+    QStringList events; // every call, in order
     QStringList refusals;
     QStringList told;
     QStringList recovered;
@@ -98,7 +98,7 @@ class TestCommands : public QObject
 
     Project example() const
     {
-        Project project{exampleSettings(path(u"off.gif"_s), path(u"on.gif"_s), u"None"_s), {}};
+        Project project { exampleSettings(path(u"off.gif"_s), path(u"on.gif"_s), u"None"_s), {} };
         project.appearance.border = u"0"_s;
         return project;
     }
@@ -126,9 +126,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("unnamed"); // else no picture switched on
-        for (const char *command : {"preview", "save", "export", "code"}) {
-            QTest::newRow(qPrintable(u"%1, no picture"_s.arg(QLatin1String(command)))) << QString::fromLatin1(command) << false;
-            QTest::newRow(qPrintable(u"%1, no name"_s.arg(QLatin1String(command)))) << QString::fromLatin1(command) << true;
+        for (const char *command : { "preview", "save", "export", "code" }) {
+            QTest::newRow(qPrintable(u"%1, no picture"_s.arg(QLatin1String(command))))
+                << QString::fromLatin1(command) << false;
+            QTest::newRow(qPrintable(u"%1, no name"_s.arg(QLatin1String(command))))
+                << QString::fromLatin1(command) << true;
         }
     }
 
@@ -155,9 +157,9 @@ private Q_SLOTS:
             ran = runShowCode(settings, recorder);
 
         QVERIFY(!ran);
-        QCOMPARE(recorder.events, QStringList{u"refuse"_s});
+        QCOMPARE(recorder.events, QStringList { u"refuse"_s });
         QCOMPARE(recorder.refusals,
-                 QStringList{unnamed ? u"Name the image first"_s : u"Choose images first"_s});
+            QStringList { unnamed ? u"Name the image first"_s : u"Choose images first"_s });
         QCOMPARE(entries(path(u"out"_s)), QStringList());
         QCOMPARE(entries(path(u"temp"_s)), QStringList());
         QVERIFY(!QFile::exists(path(u"saved.js"_s)));
@@ -182,7 +184,8 @@ private Q_SLOTS:
         host(recorder);
         recorder.goOn = goOn;
         QCOMPARE(runShowCode(settings, recorder), goOn);
-        QCOMPARE(recorder.events, goOn ? (QStringList{u"askToContinue"_s, u"showCode"_s}) : QStringList{u"askToContinue"_s});
+        QCOMPARE(recorder.events,
+            goOn ? (QStringList { u"askToContinue"_s, u"showCode"_s }) : QStringList { u"askToContinue"_s });
     }
 
     void codeIsTheOutputsLines()
@@ -191,7 +194,8 @@ private Q_SLOTS:
         host(recorder);
         QVERIFY(runShowCode(example(), recorder));
         const RolloverOutput output(example());
-        QCOMPARE(recorder.head, QStringList{u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s});
+        QCOMPARE(recorder.head,
+            QStringList { u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s });
         QCOMPARE(recorder.body, output.bodyLines());
         QCOMPARE(recorder.body.size(), 2);
     }
@@ -201,7 +205,7 @@ private Q_SLOTS:
         RecordingHost recorder;
         host(recorder);
         QCOMPARE(runSave(example(), recorder), path(u"saved.js"_s));
-        QCOMPARE(recorder.events, QStringList{u"askFileName yourscript.js"_s});
+        QCOMPARE(recorder.events, QStringList { u"askFileName yourscript.js"_s });
         QCOMPARE(readAll(path(u"saved.js"_s)), "SCRIPT\r\n" + crlfLines(exampleImageObjects()));
 
         // Cancelled, nothing is written.
@@ -216,9 +220,10 @@ private Q_SLOTS:
         RecordingHost recorder;
         host(recorder);
         QVERIFY(runPreview(example(), path(u"temp/"_s), recorder));
-        QCOMPARE(recorder.events, QStringList{u"openPage"_s});
-        QCOMPARE(recorder.opened, (QStringList{path(u"temp/tmphtm.htm"_s), u"tmphtm.htm"_s, u"rlskt.js"_s,
-                                               u"off.gif"_s, u"on.gif"_s}));
+        QCOMPARE(recorder.events, QStringList { u"openPage"_s });
+        QCOMPARE(recorder.opened,
+            (QStringList {
+                path(u"temp/tmphtm.htm"_s), u"tmphtm.htm"_s, u"rlskt.js"_s, u"off.gif"_s, u"on.gif"_s }));
         QCOMPARE(readAll(path(u"temp/tmphtm.htm"_s)), RolloverOutput(example()).previewPage().page);
         QCOMPARE(readAll(path(u"temp/rlskt.js"_s)), QByteArray("SCRIPT"));
 
@@ -227,8 +232,9 @@ private Q_SLOTS:
         recorder.script.clear();
         QVERIFY(QFile::remove(path(u"temp/rlskt.js"_s)));
         QVERIFY(runPreview(example(), path(u"temp/"_s), recorder));
-        QCOMPARE(recorder.events, (QStringList{u"tell"_s, u"openPage"_s}));
-        QVERIFY2(recorder.told.constFirst().contains(u"rollover script"_s), qPrintable(recorder.told.constFirst()));
+        QCOMPARE(recorder.events, (QStringList { u"tell"_s, u"openPage"_s }));
+        QVERIFY2(recorder.told.constFirst().contains(u"rollover script"_s),
+            qPrintable(recorder.told.constFirst()));
     }
 
     void exportAsksAndReplacesOnlyWhenAllowed_data()
@@ -247,7 +253,7 @@ private Q_SLOTS:
         recorder.replace = replace;
 
         QCOMPARE(runExport(example(), recorder), replace);
-        QStringList expected{u"begin"_s, u"askFolder"_s, u"confirmReplacing on.gif"_s, u"end"_s};
+        QStringList expected { u"begin"_s, u"askFolder"_s, u"confirmReplacing on.gif"_s, u"end"_s };
         if (replace)
             expected << u"openPage"_s;
         QCOMPARE(recorder.events, expected);
@@ -262,9 +268,9 @@ private Q_SLOTS:
     {
         // An export killed part way, mid-file, beside the user's on.gif.
         writeFile(path(u"out/on.gif"_s), "the user's");
-        const QList<ExportFile> crashing{{u"on.gif"_s, QByteArray(256 * 1024, 'x'), {}}};
+        const QList<ExportFile> crashing { { u"on.gif"_s, QByteArray(256 * 1024, 'x'), {} } };
         QVERIFY2(killedPartWay(64 * 1024, [&] { writeExport(crashing, path(u"out"_s)); }),
-                 "the export was not killed part way");
+            "the export was not killed part way");
         QVERIFY(entries(path(u"out"_s)).size() > 1);
 
         RecordingHost recorder;
@@ -272,10 +278,12 @@ private Q_SLOTS:
         QVERIFY(!runExport(example(), recorder));
         // Finished before the question, which lists what is really there.
         QCOMPARE(recorder.events,
-                 (QStringList{u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"confirmReplacing on.gif"_s, u"end"_s}));
+            (QStringList {
+                u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"confirmReplacing on.gif"_s, u"end"_s }));
         const QString &found = recorder.recovered.constFirst();
-        QVERIFY2(found.startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s))), qPrintable(found));
-        QCOMPARE(entries(path(u"out"_s)), QStringList{u"on.gif"_s});
+        QVERIFY2(found.startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s))),
+            qPrintable(found));
+        QCOMPARE(entries(path(u"out"_s)), QStringList { u"on.gif"_s });
         QCOMPARE(readAll(path(u"out/on.gif"_s)), QByteArray("the user's"));
     }
 
@@ -285,7 +293,7 @@ private Q_SLOTS:
         host(recorder);
         recorder.folder.clear();
         QVERIFY(!runExport(example(), recorder));
-        QCOMPARE(recorder.events, (QStringList{u"begin"_s, u"askFolder"_s, u"end"_s}));
+        QCOMPARE(recorder.events, (QStringList { u"begin"_s, u"askFolder"_s, u"end"_s }));
         QCOMPARE(entries(path(u"out"_s)), QStringList());
     }
 };

@@ -19,12 +19,13 @@ namespace {
 
 // The folder before the export, and what the export writes: one file of each
 // kind replaced (the script, a picture) and created (a picture, the page).
-const std::map<QString, QByteArray> oldFiles{{u"a.gif"_s, "GIF89a old a"}, {u"yourscript.js"_s, "old script"}};
-const std::map<QString, QByteArray> newFiles{
-    {u"a.gif"_s, "GIF89a new a"},
-    {u"b.gif"_s, "GIF89a new b"},
-    {u"rollover.html"_s, "new page"},
-    {u"yourscript.js"_s, "new script"},
+const std::map<QString, QByteArray> oldFiles { { u"a.gif"_s, "GIF89a old a" },
+    { u"yourscript.js"_s, "old script" } };
+const std::map<QString, QByteArray> newFiles {
+    { u"a.gif"_s, "GIF89a new a" },
+    { u"b.gif"_s, "GIF89a new b" },
+    { u"rollover.html"_s, "new page" },
+    { u"yourscript.js"_s, "new script" },
 };
 
 using OldFiles = std::map<QString, QByteArray>;
@@ -62,7 +63,8 @@ std::map<QString, QByteArray> contentsOf(const QString &folder)
 {
     std::map<QString, QByteArray> contents;
     for (const QString &name : entries(folder))
-        contents[name] = QFileInfo(folder + u'/' + name).isDir() ? QByteArray("<folder>") : readAll(folder + u'/' + name);
+        contents[name] = QFileInfo(folder + u'/' + name).isDir() ? QByteArray("<folder>")
+                                                                 : readAll(folder + u'/' + name);
     return contents;
 }
 
@@ -77,7 +79,8 @@ QString describe(const std::map<QString, QByteArray> &contents)
 bool holdsHiddenFile(const QString &folder)
 {
     const QStringList names = entries(folder);
-    return std::any_of(names.cbegin(), names.cend(), [](const QString &name) { return name.startsWith(u'.'); });
+    return std::any_of(
+        names.cbegin(), names.cend(), [](const QString &name) { return name.startsWith(u'.'); });
 }
 
 // A FUSE mount of a folder (bindfs): renameat2 there knows neither
@@ -92,14 +95,14 @@ public:
             m_problem = u"bindfs is missing"_s;
             return;
         }
-        const Run mounting = run(u"bindfs"_s, {backing, mountPoint});
+        const Run mounting = run(u"bindfs"_s, { backing, mountPoint });
         m_mounted = mounting.exitCode == 0;
         m_problem = QString::fromLocal8Bit(mounting.err).trimmed();
     }
     ~BindMount()
     {
         if (m_mounted)
-            run(u"fusermount3"_s, {u"-u"_s, m_mountPoint});
+            run(u"fusermount3"_s, { u"-u"_s, m_mountPoint });
     }
     Q_DISABLE_COPY_MOVE(BindMount)
     bool mounted() const { return m_mounted; }
@@ -124,7 +127,7 @@ class TestExportCrash : public QObject
 
     QStringList writeArguments(const QString &folder) const
     {
-        QStringList arguments{folder, u"write"_s};
+        QStringList arguments { folder, u"write"_s };
         for (const auto &[name, bytes] : newFiles) {
             if (name.endsWith(u".gif"_s))
                 arguments << name + u'=' + m_sources + u'/' + name;
@@ -144,12 +147,13 @@ class TestExportCrash : public QObject
 
     // The system calls of the export, by name: how many the driver makes
     // before the export opens the folder, and how many in all.
-    static std::map<QString, std::pair<int, int>> exportCalls(const QString &folder, const QStringList &strace,
-                                                               const QStringList &arguments, QString &problem)
+    static std::map<QString, std::pair<int, int>> exportCalls(
+        const QString &folder, const QStringList &strace, const QStringList &arguments, QString &problem)
     {
         const QString log = folder + u".strace"_s;
-        const Run counted = run(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, log} + strace
-                                                  + QStringList{QStringLiteral(EXPORT_DRIVER)} + arguments);
+        const Run counted = run(u"strace"_s,
+            QStringList { u"-f"_s, u"-qq"_s, u"-o"_s, log } + strace
+                + QStringList { QStringLiteral(EXPORT_DRIVER) } + arguments);
         if (counted.exitCode != 0) {
             problem = u"the export under strace failed: "_s + QString::fromLocal8Bit(counted.err);
             return {};
@@ -175,7 +179,7 @@ class TestExportCrash : public QObject
 
     static bool straceWorks()
     {
-        return run(u"strace"_s, {u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"true"_s}).exitCode == 0;
+        return run(u"strace"_s, { u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"true"_s }).exitCode == 0;
     }
 
 private Q_SLOTS:
@@ -246,7 +250,8 @@ private Q_SLOTS:
         if (fileSystem == u"bindfs") {
             QVERIFY(QDir().mkpath(m_root->filePath(u"backing"_s)));
             QVERIFY(QDir().mkpath(m_root->filePath(u"mounted"_s)));
-            mount = std::make_unique<BindMount>(m_root->filePath(u"backing"_s), m_root->filePath(u"mounted"_s));
+            mount
+                = std::make_unique<BindMount>(m_root->filePath(u"backing"_s), m_root->filePath(u"mounted"_s));
             // A container may keep /dev/fuse from ordinary users; the row
             // that refuses renameat2's flags covers them.
             if (!mount->mounted())
@@ -292,8 +297,9 @@ private Q_SLOTS:
                 // Half the crashes are finished by the next start, the others by the next export.
                 const bool atStart = point / crashParts % 2 == 0;
                 const Run recovered = run(QStringLiteral(EXPORT_DRIVER),
-                                          atStart ? QStringList{u"-"_s, u"start"_s} : QStringList{folder, u"recover"_s});
-                QVERIFY2(recovered.exitCode == 0, qPrintable(at + u": "_s + QString::fromLocal8Bit(recovered.err)));
+                    atStart ? QStringList { u"-"_s, u"start"_s } : QStringList { folder, u"recover"_s });
+                QVERIFY2(recovered.exitCode == 0,
+                    qPrintable(at + u": "_s + QString::fromLocal8Bit(recovered.err)));
                 const auto after = contentsOf(folder);
                 QVERIFY2(after == before || after == newFiles, qPrintable(at + u": "_s + describe(after)));
                 const QString told = QString::fromLocal8Bit(recovered.out);
@@ -303,14 +309,15 @@ private Q_SLOTS:
                 if (!told.isEmpty()) {
                     QVERIFY2(told.contains(folder), qPrintable(told));
                     QVERIFY2(told.contains(after == newFiles ? u"were in place"_s : u"as it was"_s)
-                                 || told.contains(u"before it wrote any file"_s),
-                             qPrintable(at + u": "_s + told));
+                            || told.contains(u"before it wrote any file"_s),
+                        qPrintable(at + u": "_s + told));
                 }
 
                 // The next export goes through.
                 const Run next = run(QStringLiteral(EXPORT_DRIVER), arguments);
                 QVERIFY2(next.exitCode == 0, qPrintable(at + u": "_s + QString::fromLocal8Bit(next.err)));
-                QVERIFY2(contentsOf(folder) == newFiles, qPrintable(at + u": "_s + describe(contentsOf(folder))));
+                QVERIFY2(
+                    contentsOf(folder) == newFiles, qPrintable(at + u": "_s + describe(contentsOf(folder))));
             }
         }
         // Every kind of step was hit: creating, writing, syncing, renaming, removing.
@@ -345,7 +352,8 @@ private Q_SLOTS:
     {
         const QString folder = m_root->filePath(u"site"_s);
         const QStringList arguments = writeArguments(folder);
-        const QStringList noFlags{u"-e"_s, u"inject=renameat2:error=EINVAL"_s, u"-e"_s, u"inject=linkat:error=EPERM"_s};
+        const QStringList noFlags { u"-e"_s, u"inject=renameat2:error=EINVAL"_s, u"-e"_s,
+            u"inject=linkat:error=EPERM"_s };
         makeOldFolder(folder);
         QString problem;
         const auto calls = exportCalls(folder, noFlags, arguments, problem);
@@ -353,22 +361,23 @@ private Q_SLOTS:
 
         // The first file, a.gif, is moved aside by the first rename; the second would put the new one in.
         makeOldFolder(folder);
-        const Run crashed = run(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
-                                                         u"trace=renameat,renameat2,linkat"_s, u"-e"_s,
-                                                         u"inject=renameat:signal=SIGKILL:when=%1"_s.arg(
-                                                             calls.at(u"renameat"_s).first + 2)}
-                                                 + noFlags + QStringList{QStringLiteral(EXPORT_DRIVER)} + arguments);
+        const Run crashed = run(u"strace"_s,
+            QStringList { u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                u"trace=renameat,renameat2,linkat"_s, u"-e"_s,
+                u"inject=renameat:signal=SIGKILL:when=%1"_s.arg(calls.at(u"renameat"_s).first + 2) }
+                + noFlags + QStringList { QStringLiteral(EXPORT_DRIVER) } + arguments);
         QVERIFY(crashed.killed);
         QVERIFY(!QFileInfo::exists(folder + u"/a.gif"_s));
         writeFile(folder + u"/a.gif"_s, "someone else's");
 
-        const Run recovered = run(QStringLiteral(EXPORT_DRIVER), {folder, u"recover"_s});
+        const Run recovered = run(QStringLiteral(EXPORT_DRIVER), { folder, u"recover"_s });
         QCOMPARE(recovered.exitCode, 0);
         auto expected = oldFiles;
         expected[u"a.gif.earlier"_s] = expected.at(u"a.gif"_s);
         expected[u"a.gif"_s] = "someone else's";
         QCOMPARE(contentsOf(folder), expected);
-        QVERIFY2(QString::fromLocal8Bit(recovered.out).contains(u"a.gif.earlier"_s), recovered.out.constData());
+        QVERIFY2(
+            QString::fromLocal8Bit(recovered.out).contains(u"a.gif.earlier"_s), recovered.out.constData());
     }
 
     void folderSwappedForALinkTouchesNothingOutside()
@@ -378,7 +387,8 @@ private Q_SLOTS:
         const QString other = m_root->filePath(u"other"_s);
         makeOldFolder(folder);
         QVERIFY(QDir().mkpath(other));
-        const std::map<QString, QByteArray> decoys{{u"a.gif"_s, "decoy a"}, {u"yourscript.js"_s, "decoy script"}};
+        const std::map<QString, QByteArray> decoys { { u"a.gif"_s, "decoy a" },
+            { u"yourscript.js"_s, "decoy script" } };
         for (const auto &[name, bytes] : decoys)
             writeFile(other + u'/' + name, bytes);
         const QStringList arguments = writeArguments(folder);
@@ -393,16 +403,16 @@ private Q_SLOTS:
         // another, and the page's name is taken so that the export fails
         // and rolls back.
         QProcess exporter;
-        exporter.start(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=renameat2"_s,
-                                                u"-e"_s,
-                                                u"inject=renameat2:delay_enter=3000000:when=%1"_s.arg(
-                                                    calls.at(u"renameat2"_s).first + 1),
-                                                QStringLiteral(EXPORT_DRIVER)}
-                                        + arguments);
+        exporter.start(u"strace"_s,
+            QStringList { u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=renameat2"_s, u"-e"_s,
+                u"inject=renameat2:delay_enter=3000000:when=%1"_s.arg(calls.at(u"renameat2"_s).first + 1),
+                QStringLiteral(EXPORT_DRIVER) }
+                + arguments);
         QVERIFY(exporter.waitForStarted());
         const auto staged = [&] {
             const QStringList names = entries(folder);
-            return std::count_if(names.cbegin(), names.cend(), [](const QString &name) { return name.endsWith(u".new"_s); });
+            return std::count_if(
+                names.cbegin(), names.cend(), [](const QString &name) { return name.endsWith(u".new"_s); });
         };
         QTRY_COMPARE_WITH_TIMEOUT(staged(), qsizetype(newFiles.size()), 20000);
         QVERIFY(QDir().rename(folder, moved));

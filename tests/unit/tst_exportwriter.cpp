@@ -1,10 +1,10 @@
 // The export's page and files, and the all-or-nothing folder writer.
 
-#include "Exception.h"
-#include "ExportWriter.h"
-#include "FolderTransaction.h"
-#include "RolloverOutput.h"
-#include "TempFolder.h"
+#include "core/Exception.h"
+#include "core/FolderTransaction.h"
+#include "core/RolloverOutput.h"
+#include "core/TempFolder.h"
+#include "rules/ExportWriter.h"
 
 #include "PipeRescue.h"
 #include "WriterFixtures.h"
@@ -38,7 +38,7 @@ RolloverSettings linkedSecondary(const QString &folder)
 // What Export writes for the settings, with a stand-in for the script.
 QList<ExportFile> exportFiles(const RolloverSettings &settings, const QByteArray &script = "script")
 {
-    return RolloverOutput({settings, {}}).exportFiles(script);
+    return RolloverOutput({ settings, {} }).exportFiles(script);
 }
 
 // A GIF of that many bytes: the header the export checks, then random bytes.
@@ -65,7 +65,9 @@ qint64 nanoseconds(const timespec &time)
 
 Stamp stampOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return { info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), nanoseconds(info.st_atim) };
@@ -73,7 +75,9 @@ Stamp stampOf(const QString &path)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
@@ -102,7 +106,7 @@ private Q_SLOTS:
         appearance.hSpace = u"1"_s;
         appearance.vSpace = u"2"_s;
         appearance.border = u"3"_s;
-        const QStringList expected{
+        const QStringList expected {
             u"<!DOCTYPE html>"_s,
             u"<html>"_s,
             u"<head>"_s,
@@ -118,7 +122,7 @@ private Q_SLOTS:
             u"</body>"_s,
             u"</html>"_s,
         };
-        QCOMPARE(RolloverOutput({linkedSecondary(m_root->path()), appearance}).exportPageLines(), expected);
+        QCOMPARE(RolloverOutput({ linkedSecondary(m_root->path()), appearance }).exportPageLines(), expected);
     }
 
     void refusedWithoutSecondaryOrOnClick()
@@ -134,7 +138,7 @@ private Q_SLOTS:
         QStringList names;
         for (const ExportFile &file : files)
             names << file.name;
-        QCOMPARE(names, (QStringList{u"yourscript.js"_s, u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s}));
+        QCOMPARE(names, (QStringList { u"yourscript.js"_s, u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s }));
         QCOMPARE(files.at(1).sourcePath, path(u"off.gif"_s));
         QVERIFY(files.at(0).content.startsWith("script\r\nif (document.images) {\r\n"));
     }
@@ -163,12 +167,13 @@ private Q_SLOTS:
 
     void existingEntriesCountLinksAndFolders()
     {
-        const QList<ExportFile> files{{u"a"_s, "1", {}}, {u"b"_s, "2", {}}, {u"c"_s, "3", {}}, {u"d"_s, "4", {}}};
+        const QList<ExportFile> files { { u"a"_s, "1", {} }, { u"b"_s, "2", {} }, { u"c"_s, "3", {} },
+            { u"d"_s, "4", {} } };
         const QString folder = path(u"out"_s);
         QVERIFY(QDir().mkpath(folder + u"/b"_s));
         QVERIFY(QFile::link(folder + u"/nowhere"_s, folder + u"/c"_s));
         writeFile(folder + u"/d"_s, "old");
-        QCOMPARE(existingExportFiles(files, folder), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
+        QCOMPARE(existingExportFiles(files, folder), (QStringList { u"b"_s, u"c"_s, u"d"_s }));
     }
 
     void upToDateFilesAreLeftUntouched_data()
@@ -229,8 +234,8 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(folder + u"/off.gif"_s).constData(), 0644) == 0);
         QVERIFY(::chmod(QFile::encodeName(path(u"off.gif"_s)).constData(), 0600) == 0);
         const Stamp before = stampOf(folder + u"/off.gif"_s);
-        const QList<ExportFile> files{{u"off.gif"_s, {}, path(u"off.gif"_s)}};
-        QCOMPARE(existingExportFiles(files, folder), QStringList{u"off.gif"_s});
+        const QList<ExportFile> files { { u"off.gif"_s, {}, path(u"off.gif"_s) } };
+        QCOMPARE(existingExportFiles(files, folder), QStringList { u"off.gif"_s });
         writeExport(files, folder);
         QVERIFY(stampOf(folder + u"/off.gif"_s).inode != before.inode);
         QCOMPARE(modeOf(folder + u"/off.gif"_s) & 0777, mode_t(0600));
@@ -281,13 +286,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content"); // empty: a link to a private text file
         QTest::addColumn<QString>("reason");
         QTest::newRow("text") << QByteArray("password=1234\n") << u"it is not a GIF, JPEG or PNG picture"_s;
-        QTest::newRow("PNG signature alone") << QByteArray("\x89PNG\r\n\x1a\n", 8)
-                                             << u"it is not a GIF, JPEG or PNG picture"_s;
-        QTest::newRow("JPEG without a frame") << QByteArray("\xff\xd8\xff\xd9", 4)
-                                              << u"it is not a GIF, JPEG or PNG picture"_s;
-        QTest::newRow("GIF of no size") << QByteArray("GIF89a\0\0\0\0", 10)
-                                        << u"it is not a GIF, JPEG or PNG picture"_s;
-        QTest::newRow("link to a private file") << QByteArray() << u"it is a link to {root}/secret.txt; choose that picture itself"_s;
+        QTest::newRow("PNG signature alone")
+            << QByteArray("\x89PNG\r\n\x1a\n", 8) << u"it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("JPEG without a frame")
+            << QByteArray("\xff\xd8\xff\xd9", 4) << u"it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("GIF of no size")
+            << QByteArray("GIF89a\0\0\0\0", 10) << u"it is not a GIF, JPEG or PNG picture"_s;
+        QTest::newRow("link to a private file")
+            << QByteArray() << u"it is a link to {root}/secret.txt; choose that picture itself"_s;
     }
 
     void fileThatIsNoPictureIsNeitherExportedNorRead()
@@ -312,7 +318,8 @@ private Q_SLOTS:
         const QList<ExportFile> files = exportFiles(linkedSecondary(m_root->path()));
         QCOMPARE(existingExportFiles(files, m_root->path()), QStringList());
         QCOMPARE(writeExport(files, m_root->path()), path(u"rollover.html"_s));
-        QCOMPARE(entries(m_root->path()), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+        QCOMPARE(entries(m_root->path()),
+            (QStringList { u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s }));
         QCOMPARE(readAll(path(u"on.gif"_s)), QByteArray("GIF89a on!"));
     }
 
@@ -337,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(path(u"out/off.gif"_s)), QByteArray("GIF89a off"));
         // Ready to upload: readable by others, as any new file.
         QCOMPARE(modeOf(path(u"out/off.gif"_s)) & 0777, mode_t(0644));
-        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"off.gif"_s, u"page.html"_s}));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList { u"off.gif"_s, u"page.html"_s }));
     }
 
     void endWithoutCommitLeavesNothing()
@@ -349,7 +356,7 @@ private Q_SLOTS:
             transaction.addFile(u"kept.txt"_s, "new");
             transaction.addCopy(u"on.gif"_s, path(u"on.gif"_s));
         }
-        QCOMPARE(entries(path(u"out"_s)), QStringList{u"kept.txt"_s});
+        QCOMPARE(entries(path(u"out"_s)), QStringList { u"kept.txt"_s });
         QCOMPARE(readAll(path(u"out/kept.txt"_s)), QByteArray("earlier"));
     }
 
@@ -363,7 +370,7 @@ private Q_SLOTS:
         transaction.addFile(u"last"_s, "cannot replace a folder");
         const QString message = failureMessage([&] { transaction.commit(); });
         QCOMPARE(message, u"Cannot write %1: %2"_s.arg(path(u"out/last"_s), systemText(EISDIR)));
-        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"first"_s, u"last"_s}));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList { u"first"_s, u"last"_s }));
         QCOMPARE(readAll(path(u"out/first"_s)), QByteArray("earlier first"));
     }
 
@@ -372,8 +379,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hadEarlier");
         QTest::addColumn<QStringList>("names");
         // The second file makes the transaction put the first one back, too.
-        QTest::newRow("appears under a free name") << false << QStringList{u"first"_s, u"taken"_s};
-        QTest::newRow("replaces the file the export found") << true << QStringList{u"first"_s, u"taken"_s};
+        QTest::newRow("appears under a free name") << false << QStringList { u"first"_s, u"taken"_s };
+        QTest::newRow("replaces the file the export found") << true << QStringList { u"first"_s, u"taken"_s };
     }
 
     void fileTakingAnExportNameMeanwhileIsKept()
@@ -392,11 +399,12 @@ private Q_SLOTS:
         // as a file of its own: a new inode, whatever the earlier one was.
         writeFile(path(u"elsewhere"_s), "someone else's");
         QVERIFY(::rename(QFile::encodeName(path(u"elsewhere"_s)).constData(),
-                         QFile::encodeName(path(u"out/taken"_s)).constData())
-                == 0);
+                    QFile::encodeName(path(u"out/taken"_s)).constData())
+            == 0);
 
         const QString message = failureMessage([&] { transaction.commit(); });
-        QCOMPARE(message, u"Cannot write %1: it changed while the export was being written"_s.arg(path(u"out/taken"_s)));
+        QCOMPARE(message,
+            u"Cannot write %1: it changed while the export was being written"_s.arg(path(u"out/taken"_s)));
         QCOMPARE(entries(path(u"out"_s)), names);
         QCOMPARE(readAll(path(u"out/taken"_s)), QByteArray("someone else's"));
         QCOMPARE(readAll(path(u"out/first"_s)), QByteArray("earlier first"));
@@ -406,7 +414,8 @@ private Q_SLOTS:
     {
         QVERIFY(QDir().mkpath(path(u"out"_s)));
         FolderTransaction transaction(path(u"out"_s));
-        const QString message = failureMessage([&] { transaction.addCopy(u"x.gif"_s, path(u"missing.gif"_s)); });
+        const QString message
+            = failureMessage([&] { transaction.addCopy(u"x.gif"_s, path(u"missing.gif"_s)); });
         QCOMPARE(message, u"Cannot read %1: %2"_s.arg(path(u"missing.gif"_s), systemText(ENOENT)));
         QVERIFY(entries(path(u"out"_s)).isEmpty());
     }
@@ -415,7 +424,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source"); // empty: a named pipe in the test's folder
         QTest::addColumn<QString>("reason");
-        QTest::newRow("named pipe, never waited on") << QString() << u"Is a named pipe (FIFO), not a regular file"_s;
+        QTest::newRow("named pipe, never waited on")
+            << QString() << u"Is a named pipe (FIFO), not a regular file"_s;
         QTest::newRow("device") << u"/dev/null"_s << u"Is a device, not a regular file"_s;
         QTest::newRow("folder") << u"folder"_s << systemText(EISDIR);
     }
@@ -480,7 +490,7 @@ private Q_SLOTS:
         transaction.commit();
         QCOMPARE(readAll(path(u"out/new.gif"_s)), expected);
         QCOMPARE(readAll(path(u"out/old.gif"_s)), expected);
-        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"new.gif"_s, u"old.gif"_s}));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList { u"new.gif"_s, u"old.gif"_s }));
     }
 
     // What a start finishes is only what ended runs left: a transaction under
@@ -498,10 +508,11 @@ private Q_SLOTS:
             QCOMPARE(entries(path(u"out"_s)), staged);
             transaction.commit();
         }
-        QCOMPARE(entries(path(u"out"_s)), (QStringList{u"added.txt"_s, u"kept.txt"_s}));
+        QCOMPARE(entries(path(u"out"_s)), (QStringList { u"added.txt"_s, u"kept.txt"_s }));
         QCOMPARE(readAll(path(u"out/kept.txt"_s)), QByteArray("new"));
         // The note of the finished transaction went with it.
-        QCOMPARE(QDir(privateTempFolder()).entryList({u"export-*"_s}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(privateTempFolder()).entryList({ u"export-*"_s }, QDir::Files | QDir::Hidden),
+            QStringList());
     }
 
     // A journal that cannot be followed steers nothing: the export stops and
@@ -516,9 +527,11 @@ private Q_SLOTS:
                                  u"%1/.hoverlux-export.journal: it cannot be read"_s.arg(folder);
         const QString message = failureMessage([&] { recoverInterruptedExport(folder); });
         QVERIFY2(message.startsWith(expected), qPrintable(message));
-        const QString writing = failureMessage([&] { writeExport({{u"yourscript.js"_s, "new", {}}}, folder); });
+        const QString writing = failureMessage([&] {
+            writeExport({ { u"yourscript.js"_s, "new", {} } }, folder);
+        });
         QVERIFY2(writing.contains(u".hoverlux-export.journal: it cannot be read"_s), qPrintable(writing));
-        QCOMPARE(entries(folder), (QStringList{u".hoverlux-export.journal"_s, u"yourscript.js"_s}));
+        QCOMPARE(entries(folder), (QStringList { u".hoverlux-export.journal"_s, u"yourscript.js"_s }));
         QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("earlier"));
     }
 
@@ -533,10 +546,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         const QString notOurs = u"it is not a journal of this user's exports; remove it and try again"_s;
         QTest::newRow("no record of it") << u"none"_s << QByteArray("keep.txt") << notOurs;
-        QTest::newRow("the record names another folder") << u"other folder"_s << QByteArray("keep.txt") << notOurs;
-        QTest::newRow("a name cut by a NUL") << u"this folder"_s << QByteArray("keep%00.txt")
-                                             << u"it cannot be read"_s;
-        QTest::newRow("a name with a slash") << u"this folder"_s << QByteArray("..%2Fkeep") << u"it cannot be read"_s;
+        QTest::newRow("the record names another folder")
+            << u"other folder"_s << QByteArray("keep.txt") << notOurs;
+        QTest::newRow("a name cut by a NUL")
+            << u"this folder"_s << QByteArray("keep%00.txt") << u"it cannot be read"_s;
+        QTest::newRow("a name with a slash")
+            << u"this folder"_s << QByteArray("..%2Fkeep") << u"it cannot be read"_s;
     }
 
     void plantedJournalTouchesNothing()
@@ -549,25 +564,34 @@ private Q_SLOTS:
         // "keep" is what a name cut at its NUL reaches, "../keep" one with a slash.
         for (const QString &kept : { folder + u"/keep.txt"_s, folder + u"/keep"_s, path(u"keep"_s) })
             writeFile(kept, "the user's own");
-        struct stat keep {};
-        const QString victim = name.startsWith("..") ? path(u"keep"_s) : name.contains("%00") ? folder + u"/keep"_s
-                                                                                               : folder + u"/keep.txt"_s;
+        struct stat keep
+        {
+        };
+        const QString victim = name.startsWith("..") ? path(u"keep"_s)
+            : name.contains("%00")                   ? folder + u"/keep"_s
+                                                     : folder + u"/keep.txt"_s;
         QCOMPARE(::stat(QFile::encodeName(victim).constData(), &keep), 0);
         const QByteArray id = "5eed0000cafe";
         writeFile(folder + u"/.hoverlux-export.journal"_s,
-                  "hoverlux-export 1 " + id + "\nentry 0 " + name + " -\nstaged 0 " + QByteArray::number(quint64(keep.st_dev))
-                      + ':' + QByteArray::number(quint64(keep.st_ino)) + '\n');
+            "hoverlux-export 1 " + id + "\nentry 0 " + name + " -\nstaged 0 "
+                + QByteArray::number(quint64(keep.st_dev)) + ':' + QByteArray::number(quint64(keep.st_ino))
+                + '\n');
         const QString noteName = privateTempFolder() + u"export-"_s + QString::fromLatin1(id);
         if (note != u"none")
-            writeFile(noteName, QFile::encodeName(QDir(note == u"other folder" ? path(u"elsewhere"_s) : folder).canonicalPath()) + '\n');
+            writeFile(noteName,
+                QFile::encodeName(
+                    QDir(note == u"other folder" ? path(u"elsewhere"_s) : folder).canonicalPath())
+                    + '\n');
         const auto before = entries(folder);
 
         const QString message = failureMessage([&] { recoverInterruptedExport(folder); });
-        const QString writing = failureMessage([&] { writeExport({{u"yourscript.js"_s, "new", {}}}, folder); });
+        const QString writing = failureMessage([&] {
+            writeExport({ { u"yourscript.js"_s, "new", {} } }, folder);
+        });
         QFile::remove(noteName);
         QVERIFY2(message.startsWith(u"An earlier export into %1 was interrupted and cannot be finished: "
                                     u"%1/.hoverlux-export.journal: %2"_s.arg(folder, reason)),
-                 qPrintable(message));
+            qPrintable(message));
         QVERIFY2(writing.contains(u".hoverlux-export.journal: %1"_s.arg(reason)), qPrintable(writing));
         QCOMPARE(entries(folder), before);
         for (const QString &kept : { folder + u"/keep.txt"_s, folder + u"/keep"_s, path(u"keep"_s) })
@@ -584,7 +608,10 @@ private Q_SLOTS:
         running.addFile(u"yourscript.js"_s, "first");
         const QString expected = u"Another export into %1 is running"_s.arg(folder);
         QCOMPARE(failureMessage([&] { recoverInterruptedExport(folder); }), expected);
-        QCOMPARE(failureMessage([&] { writeExport({{u"yourscript.js"_s, "second", {}}}, folder); }), expected);
+        QCOMPARE(failureMessage([&] {
+            writeExport({ { u"yourscript.js"_s, "second", {} } }, folder);
+        }),
+            expected);
         running.commit();
         QCOMPARE(readAll(folder + u"/yourscript.js"_s), QByteArray("first"));
     }
@@ -595,11 +622,12 @@ private Q_SLOTS:
         const QString folder = root->filePath(u"out"_s);
         QVERIFY(QDir().mkpath(folder));
         // Readable by the unprivileged child as well, but writable by nobody.
-        QVERIFY(QFile::setPermissions(root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                        | QFile::ReadOther | QFile::ExeOther));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(root->path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         const std::optional<QString> message = failureAsOrdinaryUser([&] {
-            writeExport({{u"yourscript.js"_s, "script", {}}}, folder);
+            writeExport({ { u"yourscript.js"_s, "script", {} } }, folder);
         });
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         if (!message)

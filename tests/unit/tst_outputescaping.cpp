@@ -1,7 +1,7 @@
-#include "MarkupText.h"
-#include "RolloverOutput.h"
-#include "RolloverRules.h"
-#include "ScriptText.h"
+#include "core/RolloverOutput.h"
+#include "core/ScriptText.h"
+#include "rules/MarkupText.h"
+#include "rules/RolloverRules.h"
 
 #include <QtTest>
 
@@ -38,7 +38,7 @@ AppearanceSettings zeros()
 // The preview page's lines as the output builder makes them.
 QStringList previewPage(const RolloverSettings &settings, const QString &border)
 {
-    Project project{settings, {}};
+    Project project { settings, {} };
     project.appearance.border = border;
     return RolloverOutput(project).previewPageLines();
 }
@@ -108,14 +108,14 @@ void TestOutputEscaping::attributeValueReadsBackAsTyped_data()
     QTest::newRow("plain text unchanged") << u"Go to the next page"_s << u"Go to the next page"_s;
     QTest::newRow("apostrophes and brackets unchanged") << u"it's <b>"_s << u"it's <b>"_s;
     QTest::newRow("double quotes") << u"Go to \"About\" page"_s << u"Go to &quot;About&quot; page"_s;
-    QTest::newRow("injected attribute") << u"x.htm\" onclick=\"alert(1)"_s
-                                        << u"x.htm&quot; onclick=&quot;alert(1)"_s;
+    QTest::newRow("injected attribute")
+        << u"x.htm\" onclick=\"alert(1)"_s << u"x.htm&quot; onclick=&quot;alert(1)"_s;
     QTest::newRow("named reference") << u"&copy; 2026"_s << u"&amp;copy; 2026"_s;
     QTest::newRow("numeric reference") << u"&#65;"_s << u"&amp;#65;"_s;
     QTest::newRow("query ampersand") << u"a.htm?x=1&y=2"_s << u"a.htm?x=1&amp;y=2"_s;
     QTest::newRow("lone ampersand kept") << u"Tom & Jerry &"_s << u"Tom & Jerry &"_s;
-    QTest::newRow("line breaks and controls dropped") << u"one\r\ntwo\x01\tthree\u2028four\u2029\u0085"_s
-                                                      << u"onetwothreefour"_s;
+    QTest::newRow("line breaks and controls dropped")
+        << u"one\r\ntwo\x01\tthree\u2028four\u2029\u0085"_s << u"onetwothreefour"_s;
 }
 
 void TestOutputEscaping::attributeValueReadsBackAsTyped()
@@ -154,7 +154,8 @@ void TestOutputEscaping::fileReferenceNamesExactlyTheFile_data()
 
     QTest::newRow("plain") << u"off.gif"_s << u"off.gif"_s;
     QTest::newRow("blanks and letters beyond ASCII kept") << u"Grüne Taste.png"_s << u"Grüne Taste.png"_s;
-    QTest::newRow("other punctuation kept") << u"a&b'c(d)+e,f;g=h@i[j]~k!.png"_s << u"a&b'c(d)+e,f;g=h@i[j]~k!.png"_s;
+    QTest::newRow("other punctuation kept")
+        << u"a&b'c(d)+e,f;g=h@i[j]~k!.png"_s << u"a&b'c(d)+e,f;g=h@i[j]~k!.png"_s;
     QTest::newRow("double quotes") << u"say \"hi\".gif"_s << u"say %22hi%22.gif"_s;
     QTest::newRow("fragment sign") << u"a#b.gif"_s << u"a%23b.gif"_s;
     QTest::newRow("percent") << u"50%.gif"_s << u"50%25.gif"_s;
@@ -189,15 +190,19 @@ void TestOutputEscaping::everyOutputKeepsValuesOnTheirLine()
     lines += codeBodyLines(settings, appearance);
     for (const QString &line : std::as_const(lines)) {
         for (const char32_t c : QStringView(line).toUcs4())
-            QVERIFY2(!breaksLine(c), qPrintable(u"control character %1 in %2"_s.arg(uint(c), 0, 16).arg(line)));
+            QVERIFY2(
+                !breaksLine(c), qPrintable(u"control character %1 in %2"_s.arg(uint(c), 0, 16).arg(line)));
     }
     QVERIFY(lines.contains(u"Hoverluxup=new Image();"_s));
-    QCOMPARE(lines.filter(u"<a href=\"next.htmX-Header: 1\" target=\"_self\" onmouseover=\"buttondown('Hoverlux')\""_s)
-                 .size(),
-             2);
+    QCOMPARE(
+        lines
+            .filter(
+                u"<a href=\"next.htmX-Header: 1\" target=\"_self\" onmouseover=\"buttondown('Hoverlux')\""_s)
+            .size(),
+        2);
     QCOMPARE(codeBodyLines(settings, appearance).constLast(),
-             u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"line oneline two\" "
-             u"name=\"Hoverlux\"></a>"_s);
+        u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"line oneline two\" "
+        u"name=\"Hoverlux\"></a>"_s);
 }
 
 void TestOutputEscaping::pictureNamesReachEveryOutputEncoded()
@@ -208,23 +213,26 @@ void TestOutputEscaping::pictureNamesReachEveryOutputEncoded()
     settings.downPath = u"/pics/50% über?.gif"_s;
     settings.clickPath = u"/pics/a&b.gif"_s;
 
-    QCOMPARE(imageObjectBlock(settings), (QStringList{
-        u"if (document.images) {"_s,
-        u"Hoverlux1up=new Image();"_s,
-        u"Hoverlux1up.src=\"say %22hi%22 %231.gif\";"_s,
-        u"Hoverlux1down=new Image();"_s,
-        u"Hoverlux1down.src=\"50%25 über%3F.gif\";"_s,
-        u"Hoverlux1click=new Image();"_s,
-        u"Hoverlux1click.src=\"a&b.gif\";"_s,
-        u"}"_s,
-    }));
-    QCOMPARE(previewBodyLines(settings, u"0"_s), QStringList{
-        u"<img src=\"say %22hi%22 %231.gif\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" "
-        u"onmouseout=\"buttonup('Hoverlux1')\" border=\"0\">"_s});
+    QCOMPARE(imageObjectBlock(settings),
+        (QStringList {
+            u"if (document.images) {"_s,
+            u"Hoverlux1up=new Image();"_s,
+            u"Hoverlux1up.src=\"say %22hi%22 %231.gif\";"_s,
+            u"Hoverlux1down=new Image();"_s,
+            u"Hoverlux1down.src=\"50%25 über%3F.gif\";"_s,
+            u"Hoverlux1click=new Image();"_s,
+            u"Hoverlux1click.src=\"a&b.gif\";"_s,
+            u"}"_s,
+        }));
+    QCOMPARE(previewBodyLines(settings, u"0"_s),
+        QStringList {
+            u"<img src=\"say %22hi%22 %231.gif\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" "
+            u"onmouseout=\"buttonup('Hoverlux1')\" border=\"0\">"_s });
     settings.upPath = settings.clickPath;
-    QCOMPARE(codeBodyLines(settings, zeros()), QStringList{
-        u"<img src=\"a&amp;b.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\" "
-        u"onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s});
+    QCOMPARE(codeBodyLines(settings, zeros()),
+        QStringList {
+            u"<img src=\"a&amp;b.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\" "
+            u"onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s });
 }
 
 // The worked examples' settings with the other values people commonly have:
@@ -244,35 +252,38 @@ void TestOutputEscaping::ordinarySettingsGiveTheSameBytes()
     appearance.altEnabled = true;
     appearance.alt = u"Next page, it's <here>"_s;
 
-    QCOMPARE(previewPage(settings, u"2"_s), (QStringList{
-        u"<HTML>"_s,
-        u"<HEAD>"_s,
-        u"<script src=\"rlskt.js\" language=\"JavaScript\"></script>"_s,
-        u"<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">"_s,
-        u"<!--"_s,
-        u"if (document.images) {"_s,
-        u"my_Button_2up=new Image();"_s,
-        u"my_Button_2up.src=\"Off (1) it's.gif\";"_s,
-        u"my_Button_2down=new Image();"_s,
-        u"my_Button_2down.src=\"Grüße.png\";"_s,
-        u"my_Button_2click=new Image();"_s,
-        u"my_Button_2click.src=\"None\";"_s,
-        u"}"_s,
-        u"// -->"_s,
-        u"</SCRIPT>"_s,
-        u"</HEAD>"_s,
-        u"<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"_s,
-        u"<a href=\"https://example.org/a/b.htm\" target=\"_blank\" onmouseover=\"buttondown('my_Button_2')\" "
-        u"onmouseout=\"buttonup('my_Button_2')\" onmousedown=\"buttonclick('my_Button_2')\">"_s,
-        u"<img src=\"Off (1) it's.gif\" name=\"my_Button_2\" border=\"2\"></a>"_s,
-        u"</body></html>"_s,
-    }));
-    QCOMPARE(codeBodyLines(settings, appearance), (QStringList{
-        u"<a href=\"https://example.org/a/b.htm\" target=\"_blank\" onmouseover=\"buttondown('my_Button_2')\""_s,
-        u" onmouseout=\"buttonup('my_Button_2')\" onmousedown=\"buttonclick('my_Button_2')\">"_s,
-        u"<img src=\"Off (1) it's.gif\" align=\"Middle\" border=\"0\" vspace=\"0\" hspace=\"0\" "
-        u"alt=\"Next page, it's <here>\" name=\"my_Button_2\"></a>"_s,
-    }));
+    QCOMPARE(previewPage(settings, u"2"_s),
+        (QStringList {
+            u"<HTML>"_s,
+            u"<HEAD>"_s,
+            u"<script src=\"rlskt.js\" language=\"JavaScript\"></script>"_s,
+            u"<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">"_s,
+            u"<!--"_s,
+            u"if (document.images) {"_s,
+            u"my_Button_2up=new Image();"_s,
+            u"my_Button_2up.src=\"Off (1) it's.gif\";"_s,
+            u"my_Button_2down=new Image();"_s,
+            u"my_Button_2down.src=\"Grüße.png\";"_s,
+            u"my_Button_2click=new Image();"_s,
+            u"my_Button_2click.src=\"None\";"_s,
+            u"}"_s,
+            u"// -->"_s,
+            u"</SCRIPT>"_s,
+            u"</HEAD>"_s,
+            u"<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\">"_s,
+            u"<a href=\"https://example.org/a/b.htm\" target=\"_blank\" "
+            u"onmouseover=\"buttondown('my_Button_2')\" "
+            u"onmouseout=\"buttonup('my_Button_2')\" onmousedown=\"buttonclick('my_Button_2')\">"_s,
+            u"<img src=\"Off (1) it's.gif\" name=\"my_Button_2\" border=\"2\"></a>"_s,
+            u"</body></html>"_s,
+        }));
+    QCOMPARE(codeBodyLines(settings, appearance),
+        (QStringList {
+            u"<a href=\"https://example.org/a/b.htm\" target=\"_blank\" onmouseover=\"buttondown('my_Button_2')\""_s,
+            u" onmouseout=\"buttonup('my_Button_2')\" onmousedown=\"buttonclick('my_Button_2')\">"_s,
+            u"<img src=\"Off (1) it's.gif\" align=\"Middle\" border=\"0\" vspace=\"0\" hspace=\"0\" "
+            u"alt=\"Next page, it's <here>\" name=\"my_Button_2\"></a>"_s,
+        }));
 }
 
 QTEST_GUILESS_MAIN(TestOutputEscaping)

@@ -1,4 +1,4 @@
-#include "PreviewServer.h"
+#include "server/PreviewServer.h"
 
 #include "LoopbackExchange.h"
 #include "WriterFixtures.h"
@@ -10,10 +10,10 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,7 +215,8 @@ QSet<quint16> serverConnections(quint16 port)
 // The threads of this process, by id.
 QSet<QString> threadIds()
 {
-    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList ids
+        = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     return QSet<QString>(ids.cbegin(), ids.cend());
 }
 
@@ -585,7 +586,8 @@ void TestPreviewServer::connectionsAreKeptOrClosedAsAsked_data()
         << Lines { "HTTP/1.1 400" } << true;
     QTest::newRow("two lengths that differ")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n"
-                      "hello" + get)
+                      "hello"
+               + get)
         << false << Lines { "HTTP/1.1 400" } << true;
     QTest::newRow("headers just within 16 KB")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nX-Fill: " + QByteArray(16000, 'a') + "\r\n\r\n")
@@ -730,8 +732,10 @@ void TestPreviewServer::largePictureIsStreamedWhole()
 void TestPreviewServer::anotherUsersConnectionIsClosedUnread()
 {
     const QByteArray request = "GET "
-        + m_server->address(QStringLiteral("tmphtm.htm")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
-        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port()) + "\r\nConnection: close\r\n\r\n";
+        + m_server->address(QStringLiteral("tmphtm.htm"))
+              .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port())
+        + "\r\nConnection: close\r\n\r\n";
     OpenWatch watch({ m_folder });
     QVERIFY(watch.isValid());
     watch.opened();
@@ -757,10 +761,11 @@ void TestPreviewServer::noWakeUpsWhileNoConnectionIsOpen()
     const QSet<QString> threads = threadIds() - before;
     QVERIFY(!threads.isEmpty());
     // A connection that came and went leaves nothing to sweep either.
-    QCOMPARE(exchange(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
-                                          + "\r\nConnection: close\r\n\r\n")
+    QCOMPARE(exchange(server.port(),
+                 "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
+                     + "\r\nConnection: close\r\n\r\n")
                  .status,
-             404);
+        404);
     QTest::qSleep(700);
     const qint64 settled = switchesOf(threads);
     QTest::qSleep(1500);

@@ -1,10 +1,10 @@
-#include "Exception.h"
-#include "PreviewWriter.h"
+#include "core/Exception.h"
+#include "rules/PreviewWriter.h"
 
 #include "ExampleCode.h"
 #include "WriterFixtures.h"
 
-#include "RolloverOutput.h"
+#include "core/RolloverOutput.h"
 
 #include <QtTest>
 
@@ -14,8 +14,8 @@
 #include <grp.h>
 #include <optional>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Hoverlux;
@@ -68,9 +68,9 @@ private:
     PreviewResult run(const RolloverSettings &settings, const QString &scriptPath) const;
 
     std::unique_ptr<QTemporaryDir> m_root;
-    QString m_temp;     // the folder the preview writes into, with its "/"
+    QString m_temp; // the folder the preview writes into, with its "/"
     QString m_pictures; // where the chosen pictures lie
-    QString m_script;   // the rollover script's temporary file
+    QString m_script; // the rollover script's temporary file
 };
 
 void TestPreviewWriter::init()
@@ -91,7 +91,7 @@ void TestPreviewWriter::init()
 RolloverSettings TestPreviewWriter::settings(bool linkToUrl, bool secondImage, bool onClickImage) const
 {
     return exampleSettings(m_pictures + u"off.gif"_s, m_pictures + u"on.gif"_s, m_pictures + u"press.gif"_s,
-                           linkToUrl, secondImage, onClickImage);
+        linkToUrl, secondImage, onClickImage);
 }
 
 QString TestPreviewWriter::preview(const RolloverSettings &settings) const
@@ -99,13 +99,13 @@ QString TestPreviewWriter::preview(const RolloverSettings &settings) const
     const PreviewResult result = run(settings, m_script);
     for (const PreviewCopyFailure &failure : result.failures)
         qWarning("unexpected copy failure: %s %s: %s", qPrintable(failure.what), qPrintable(failure.source),
-                 qPrintable(failure.reason));
+            qPrintable(failure.reason));
     return result.pagePath;
 }
 
 PreviewResult TestPreviewWriter::run(const RolloverSettings &settings, const QString &scriptPath) const
 {
-    Project project{settings, {}};
+    Project project { settings, {} };
     project.appearance.border = u"0"_s;
     return writePreview(RolloverOutput(project).previewPage(), settings, m_temp, scriptPath);
 }
@@ -117,21 +117,27 @@ void TestPreviewWriter::pageIsWrittenByteForByte_data()
     QTest::addColumn<bool>("onClickImage");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("linked, secondary and on-click") << true << true << true << QByteArrayLiteral(
-        "<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
-        "onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">\r\n"
-        "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
-    QTest::newRow("linked, secondary") << true << true << false << QByteArrayLiteral(
-        "<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
-        "onmouseout=\"buttonup('Hoverlux1')\">\r\n"
-        "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
-    QTest::newRow("linked, on-click") << true << false << true << QByteArrayLiteral(
-        "<a href=\"next.htm\" target=\"_self\" onmouseout=\"buttonup('Hoverlux1')\" "
-        "onmousedown=\"buttonclick('Hoverlux1')\">\r\n"
-        "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
-    QTest::newRow("unlinked, secondary") << false << true << false << QByteArrayLiteral(
-        "<img src=\"off.gif\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" "
-        "onmouseout=\"buttonup('Hoverlux1')\" border=\"0\">\r\n");
+    QTest::newRow("linked, secondary and on-click")
+        << true << true << true
+        << QByteArrayLiteral(
+               "<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
+               "onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">\r\n"
+               "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
+    QTest::newRow("linked, secondary")
+        << true << true << false
+        << QByteArrayLiteral("<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
+                             "onmouseout=\"buttonup('Hoverlux1')\">\r\n"
+                             "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
+    QTest::newRow("linked, on-click")
+        << true << false << true
+        << QByteArrayLiteral("<a href=\"next.htm\" target=\"_self\" onmouseout=\"buttonup('Hoverlux1')\" "
+                             "onmousedown=\"buttonclick('Hoverlux1')\">\r\n"
+                             "<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n");
+    QTest::newRow("unlinked, secondary")
+        << false << true << false
+        << QByteArrayLiteral(
+               "<img src=\"off.gif\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" "
+               "onmouseout=\"buttonup('Hoverlux1')\" border=\"0\">\r\n");
     QTest::newRow("unlinked, on-click") << false << false << true << QByteArray();
 }
 
@@ -147,7 +153,8 @@ void TestPreviewWriter::pageIsWrittenByteForByte()
     QCOMPARE(page, m_temp + u"tmphtm.htm"_s);
     QCOMPARE(readAll(page), pageHead + body + pageEnd);
     // The script and all three pictures travel along, whatever the mode.
-    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+    QCOMPARE(entries(m_temp),
+        (QStringList { u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s }));
     QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
     QCOMPARE(readAll(m_temp + u"on.gif"_s), "GIF89a    DOWN");
@@ -172,14 +179,17 @@ void TestPreviewWriter::secondPreviewReplacesCopyWhoseContentDiffers()
     QVERIFY(!page.contains("Hoverlux1"));
     QVERIFY(page.endsWith("onmouseout=\"buttonup('Second')\" border=\"0\">\r\n</body></html>\r\n"));
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    OTHER UP");
-    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+    QCOMPARE(entries(m_temp),
+        (QStringList { u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s }));
 }
 
 void TestPreviewWriter::identicalCopyIsLeftAsItIs()
 {
     preview(settings(true, true, true));
     const auto inodeOf = [](const QString &path) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
     };
     const ino_t before = inodeOf(m_temp + u"off.gif"_s);
@@ -194,7 +204,8 @@ void TestPreviewWriter::identicalCopyIsLeftAsItIs()
 
     QCOMPARE(inodeOf(m_temp + u"off.gif"_s), before);
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
-    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+    QCOMPARE(entries(m_temp),
+        (QStringList { u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s }));
 }
 
 void TestPreviewWriter::scriptIsCopiedOnlyOnce()
@@ -212,15 +223,16 @@ void TestPreviewWriter::scriptIsCopiedOnlyOnce()
 
 void TestPreviewWriter::failedCopiesAreReportedAndTheRestLand_data()
 {
-    QTest::addColumn<QString>("role");   // "down" or "click"
-    QTest::addColumn<QString>("kind");   // what lies at the picture's path
+    QTest::addColumn<QString>("role"); // "down" or "click"
+    QTest::addColumn<QString>("kind"); // what lies at the picture's path
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("missing secondary picture") << u"down"_s << u"missing"_s << systemText(ENOENT);
     QTest::newRow("secondary picture is a named pipe")
         << u"down"_s << u"fifo"_s << u"Is a named pipe (FIFO), not a regular file"_s;
     QTest::newRow("on-click picture is a folder") << u"click"_s << u"folder"_s << systemText(EISDIR);
-    QTest::newRow("on-click picture is a device") << u"click"_s << u"device"_s << u"Is a device, not a regular file"_s;
+    QTest::newRow("on-click picture is a device")
+        << u"click"_s << u"device"_s << u"Is a device, not a regular file"_s;
     QTest::newRow("folder of the picture is a file") << u"down"_s << u"under a file"_s << systemText(ENOTDIR);
 }
 
@@ -250,37 +262,41 @@ void TestPreviewWriter::failedCopiesAreReportedAndTheRestLand()
     QCOMPARE(failure.source, path);
     QCOMPARE(failure.reason, reason);
     QCOMPARE(previewFailuresMessage(result.failures),
-             u"These files could not be copied for the preview:\n\n%1 %2: %3"_s.arg(failure.what, path, reason));
+        u"These files could not be copied for the preview:\n\n%1 %2: %3"_s.arg(failure.what, path, reason));
     // The page and every other copy are there all the same.
     QVERIFY(readAll(result.pagePath).startsWith("<HTML>"));
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
     QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
-    QCOMPARE(readAll(m_temp + (role == u"down" ? u"press.gif"_s : u"on.gif"_s)), role == u"down" ? "GIF89a    CLICK" : "GIF89a    DOWN");
+    QCOMPARE(readAll(m_temp + (role == u"down" ? u"press.gif"_s : u"on.gif"_s)),
+        role == u"down" ? "GIF89a    CLICK" : "GIF89a    DOWN");
     QVERIFY(!QFile::exists(m_temp + u"odd.gif"_s));
     QVERIFY(!QFile::exists(m_temp + u"null"_s));
 }
 
 void TestPreviewWriter::unreadablePictureIsReported()
 {
-    QVERIFY(QFile::setPermissions(m_root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
-    for (const QString &folder : {m_temp, m_pictures})
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                  | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_root->path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther));
+    for (const QString &folder : { m_temp, m_pictures })
+        QVERIFY(QFile::setPermissions(folder,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther
+                | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::ReadOther));
-    for (const char16_t *name : {u"off.gif", u"press.gif"})
-        QVERIFY(QFile::setPermissions(m_pictures + QString::fromUtf16(name), QFile::ReadOwner | QFile::ReadOther));
+    for (const char16_t *name : { u"off.gif", u"press.gif" })
+        QVERIFY(QFile::setPermissions(
+            m_pictures + QString::fromUtf16(name), QFile::ReadOwner | QFile::ReadOther));
     // Closed to its owner as well: unreadable to whoever runs the test.
     QVERIFY(QFile::setPermissions(m_pictures + u"on.gif"_s, QFile::WriteOwner));
 
-    const std::optional<QString> message = failureAsOrdinaryUser([&] {
-        throw Exception(previewFailuresMessage(run(settings(true, true, true), m_script).failures));
-    });
+    const std::optional<QString> message = failureAsOrdinaryUser(
+        [&] { throw Exception(previewFailuresMessage(run(settings(true, true, true), m_script).failures)); });
     if (!message)
         QSKIP("Running as root and unable to give up root rights for the permission check");
 
-    QCOMPARE(*message, u"These files could not be copied for the preview:\n\nsecondary picture %1: %2"_s.arg(
-                           m_pictures + u"on.gif"_s, systemText(EACCES)));
+    QCOMPARE(*message,
+        u"These files could not be copied for the preview:\n\nsecondary picture %1: %2"_s.arg(
+            m_pictures + u"on.gif"_s, systemText(EACCES)));
 }
 
 void TestPreviewWriter::noneNamesNoPicture()
@@ -298,7 +314,7 @@ void TestPreviewWriter::noneNamesNoPicture()
 
     QCOMPARE(result.failures.size(), 0);
     QVERIFY(readAll(result.pagePath).contains("Hoverlux1click.src=\"None\";\r\n"));
-    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+    QCOMPARE(entries(m_temp), (QStringList { u"off.gif"_s, u"on.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s }));
 }
 
 void TestPreviewWriter::missingScriptIsReportedOnlyWithoutAnEarlierCopy()
@@ -306,7 +322,7 @@ void TestPreviewWriter::missingScriptIsReportedOnlyWithoutAnEarlierCopy()
     // The stored script reports an empty name once its file is gone.
     PreviewResult result = run(settings(true, true, false), QString());
     QCOMPARE(previewFailuresMessage(result.failures),
-             u"These files could not be copied for the preview:\n\nrollover script: its temporary file is missing"_s);
+        u"These files could not be copied for the preview:\n\nrollover script: its temporary file is missing"_s);
     QVERIFY(!QFile::exists(m_temp + u"rlskt.js"_s));
 
     result = run(settings(true, true, false), m_script);
@@ -339,7 +355,7 @@ void TestPreviewWriter::resultListsThePreviewsFiles()
     const PreviewResult result = run(chosen, m_script);
 
     QCOMPARE(result.pagePath, m_temp + u"tmphtm.htm"_s);
-    QCOMPARE(result.files, (QStringList{u"tmphtm.htm"_s, u"rlskt.js"_s, u"off.gif"_s}));
+    QCOMPARE(result.files, (QStringList { u"tmphtm.htm"_s, u"rlskt.js"_s, u"off.gif"_s }));
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.constFirst().what, u"on-click picture"_s);
 }
@@ -353,11 +369,13 @@ void TestPreviewWriter::refusedPreviewTouchesNoFile()
 void TestPreviewWriter::unwritableFolderReportsAccessDeniedAndCopiesNothing()
 {
     // Readable by the unprivileged child as well, but writable by nobody.
-    QVERIFY(QFile::setPermissions(m_root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadOther | QFile::ExeOther));
-    QVERIFY(QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_root->path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        m_temp, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
 
-    const std::optional<QString> message = failureAsOrdinaryUser([&] { preview(settings(true, true, true)); });
+    const std::optional<QString> message
+        = failureAsOrdinaryUser([&] { preview(settings(true, true, true)); });
     QVERIFY(QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (!message)
         QSKIP("Running as root and unable to give up root rights for the permission check");
@@ -380,7 +398,7 @@ void TestPreviewWriter::failedWriteKeepsEarlierPageAndCopiesNothing()
     }
 
     QCOMPARE(message, u"I/O error %1"_s.arg(EFBIG));
-    QCOMPARE(entries(m_temp), QStringList{u"tmphtm.htm"_s});
+    QCOMPARE(entries(m_temp), QStringList { u"tmphtm.htm"_s });
     QCOMPARE(readAll(m_temp + u"tmphtm.htm"_s), "EARLIER");
 }
 
@@ -438,7 +456,8 @@ void TestPreviewWriter::namesBeyondAsciiLeadWithByteOrderMark()
 
     QVERIFY(page.startsWith("\xEF\xBB\xBF<HTML>\r\n"));
     QCOMPARE(page.count("\xEF\xBB\xBF"), 1);
-    QVERIFY(page.contains("<img src=\"Gr\xC3\xBC\xC3\x9F" "e Bild.GIF\" name=\"Hoverlux1\""));
+    QVERIFY(page.contains("<img src=\"Gr\xC3\xBC\xC3\x9F"
+                          "e Bild.GIF\" name=\"Hoverlux1\""));
     QCOMPARE(readAll(m_temp + name), "GIF89a    UMLAUT");
     // The plain ASCII pages of pageIsWrittenByteForByte start with "<HTML>".
 }

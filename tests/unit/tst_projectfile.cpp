@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "ProjectFile.h"
 #include "SmallDisk.h"
+#include "core/Exception.h"
+#include "project/ProjectFile.h"
 
 #include <QtTest>
 
@@ -31,8 +31,8 @@ QString everyFileNameCharacter()
 Project defaults()
 {
     Project project;
-    project.rollover = { u"Hoverlux1"_s, u"/opt/x/samples/s1down.gif"_s, u"/opt/x/samples/s1up.gif"_s, u"None"_s,
-        true, false, true, u"https://example.org/"_s, u"_self"_s };
+    project.rollover = { u"Hoverlux1"_s, u"/opt/x/samples/s1down.gif"_s, u"/opt/x/samples/s1up.gif"_s,
+        u"None"_s, true, false, true, u"https://example.org/"_s, u"_self"_s };
     project.appearance = { u"0"_s, u"0"_s, u"0"_s, QString(), false, u"Type image description here"_s };
     return project;
 }
@@ -75,7 +75,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (const QFileInfo &entry : QDir(m_root->path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo &entry :
+            QDir(m_root->path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
             if (entry.isDir())
                 QDir(entry.filePath()).removeRecursively();
             else
@@ -91,7 +92,8 @@ private Q_SLOTS:
 
         const QString here = m_root->path();
         Project project = defaults();
-        QTest::newRow("as the program starts, pictures elsewhere") << project << QJsonValue(u"/opt/x/samples/s1down.gif"_s);
+        QTest::newRow("as the program starts, pictures elsewhere")
+            << project << QJsonValue(u"/opt/x/samples/s1down.gif"_s);
 
         project.rollover.upPath = here + u"/button up.gif"_s;
         project.rollover.downPath = here + u"/pictures/deep/down.png"_s;
@@ -107,13 +109,15 @@ private Q_SLOTS:
             << project << QJsonValue(everyFileNameCharacter());
 
         project = defaults();
-        project.rollover = { u"$caf\u00e9_2"_s, here + u"/a.gif"_s, here + u"/b.gif"_s, here + u"/c.gif"_s, false, true,
-            true, u"mailto:x@example.org?subject=\"<&>\""_s, u"my frame \u00e9"_s };
-        project.appearance = { u"-12"_s, u"+3"_s, u"1.5"_s, u"Baseline"_s, true, u"\"quoted\" & <b>alt</b> \u2603"_s };
+        project.rollover = { u"$caf\u00e9_2"_s, here + u"/a.gif"_s, here + u"/b.gif"_s, here + u"/c.gif"_s,
+            false, true, true, u"mailto:x@example.org?subject=\"<&>\""_s, u"my frame \u00e9"_s };
+        project.appearance
+            = { u"-12"_s, u"+3"_s, u"1.5"_s, u"Baseline"_s, true, u"\"quoted\" & <b>alt</b> \u2603"_s };
         QTest::newRow("every switch on, texts beyond ASCII") << project << QJsonValue(u"a.gif"_s);
 
         project = defaults();
-        project.rollover = { QString(), QString(), QString(), QString(), false, false, false, QString(), QString() };
+        project.rollover
+            = { QString(), QString(), QString(), QString(), false, false, false, QString(), QString() };
         project.appearance = { QString(), u"-"_s, u"+"_s, u"Right"_s, false, QString() };
         QTest::newRow("everything empty") << project << QJsonValue(QString());
     }
@@ -168,10 +172,12 @@ private Q_SLOTS:
 
     void unknownKeysAreIgnored()
     {
-        QJsonObject object = QJsonDocument::fromJson(projectWith("future"_L1, QJsonObject { { "a"_L1, 1 } })).object();
+        QJsonObject object
+            = QJsonDocument::fromJson(projectWith("future"_L1, QJsonObject { { "a"_L1, 1 } })).object();
         object.insert("anotherOne"_L1, QJsonArray { 1, u"x"_s });
         const Project read = parseProjectFile(QJsonDocument(object).toJson(), u"/p/a.hoverlux"_s);
-        QVERIFY(read == parseProjectFile(projectFileContent(defaults(), u"/p/a.hoverlux"_s), u"/p/a.hoverlux"_s));
+        QVERIFY(
+            read == parseProjectFile(projectFileContent(defaults(), u"/p/a.hoverlux"_s), u"/p/a.hoverlux"_s));
     }
 
     void refusedContent_data()
@@ -183,35 +189,42 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("<html>not a project</html>") << u"not valid JSON"_s;
         QTest::newRow("empty") << QByteArray() << u"not valid JSON"_s;
         QTest::newRow("truncated") << valid.left(valid.size() / 2) << u"not valid JSON"_s;
-        QTest::newRow("invalid UTF-8") << QByteArray(valid).replace("Hoverlux1", "Hover\xff\xfe") << u"not valid JSON"_s;
-        QTest::newRow("a JSON array") << QByteArray("[1, 2]") << u"it has no \"format\": \"hoverlux-project\""_s;
-        QTest::newRow("some other JSON")
-            << projectWith("format"_L1, u"something-else"_s) << u"it has no \"format\": \"hoverlux-project\""_s;
-        QTest::newRow("newer version") << projectWith("version"_L1, 2)
-                                       << u"written by a newer Hoverlux (format version 2; this version reads 1)"_s;
-        QTest::newRow("version 0") << projectWith("version"_L1, 0) << u"\"version\" is not a format version"_s;
-        QTest::newRow("version 1.5") << projectWith("version"_L1, 1.5) << u"\"version\" is not a format version"_s;
-        QTest::newRow("version as text") << projectWith("version"_L1, u"1"_s) << u"\"version\" is not a format version"_s;
+        QTest::newRow("invalid UTF-8")
+            << QByteArray(valid).replace("Hoverlux1", "Hover\xff\xfe") << u"not valid JSON"_s;
+        QTest::newRow("a JSON array")
+            << QByteArray("[1, 2]") << u"it has no \"format\": \"hoverlux-project\""_s;
+        QTest::newRow("some other JSON") << projectWith("format"_L1, u"something-else"_s)
+                                         << u"it has no \"format\": \"hoverlux-project\""_s;
+        QTest::newRow("newer version") << projectWith(
+            "version"_L1, 2) << u"written by a newer Hoverlux (format version 2; this version reads 1)"_s;
+        QTest::newRow("version 0") << projectWith("version"_L1, 0)
+                                   << u"\"version\" is not a format version"_s;
+        QTest::newRow("version 1.5") << projectWith("version"_L1, 1.5)
+                                     << u"\"version\" is not a format version"_s;
+        QTest::newRow("version as text")
+            << projectWith("version"_L1, u"1"_s) << u"\"version\" is not a format version"_s;
         QTest::newRow("no version") << projectWith("version"_L1, QJsonValue::Undefined)
                                     << u"\"version\" is not a format version"_s;
-        QTest::newRow("missing key") << projectWith("url"_L1, QJsonValue::Undefined) << u"the setting \"url\" is missing"_s;
+        QTest::newRow("missing key") << projectWith("url"_L1, QJsonValue::Undefined)
+                                     << u"the setting \"url\" is missing"_s;
         QTest::newRow("switch as text")
             << projectWith("linkToUrl"_L1, u"true"_s) << u"the setting \"linkToUrl\" is not true or false"_s;
-        QTest::newRow("text as number") << projectWith("border"_L1, 2) << u"the setting \"border\" is not a text"_s;
-        QTest::newRow("picture as object")
-            << projectWith("primaryPicture"_L1, QJsonObject {}) << u"the setting \"primaryPicture\" is not a path or null"_s;
+        QTest::newRow("text as number")
+            << projectWith("border"_L1, 2) << u"the setting \"border\" is not a text"_s;
+        QTest::newRow("picture as object") << projectWith("primaryPicture"_L1, QJsonObject {})
+                                           << u"the setting \"primaryPicture\" is not a path or null"_s;
         QTest::newRow("NUL in a path") << projectWith("secondaryPicture"_L1, u"a\0b.gif"_s)
                                        << u"\"secondaryPicture\" holds a NUL character"_s;
-        QTest::newRow("line break in the address")
-            << projectWith("url"_L1, u"http://a/\nb"_s) << u"\"url\" holds a line break or control character"_s;
+        QTest::newRow("line break in the address") << projectWith("url"_L1, u"http://a/\nb"_s)
+                                                   << u"\"url\" holds a line break or control character"_s;
         QTest::newRow("blank in the image name")
             << projectWith("imageName"_L1, u"my button"_s) << u"the image name \"my button\" is not one"_s;
-        QTest::newRow("image name of 51 characters")
-            << projectWith("imageName"_L1, QString(51, u'a')) << u"is not one the \"Image name:\" field takes"_s;
+        QTest::newRow("image name of 51 characters") << projectWith("imageName"_L1, QString(51, u'a'))
+                                                     << u"is not one the \"Image name:\" field takes"_s;
         QTest::newRow("letters in a space")
             << projectWith("horizontalSpace"_L1, u"5px"_s) << u"\"horizontalSpace\" may hold only digits"_s;
-        QTest::newRow("alignment not in the list")
-            << projectWith("alignment"_L1, u"Center"_s) << u"the alignment \"Center\" is not one of Middle, Top"_s;
+        QTest::newRow("alignment not in the list") << projectWith("alignment"_L1, u"Center"_s)
+                                                   << u"the alignment \"Center\" is not one of Middle, Top"_s;
         QJsonObject locked = QJsonDocument::fromJson(valid).object();
         locked.insert("useOnClickPicture"_L1, true);
         locked.insert("linkToUrl"_L1, false);
@@ -241,7 +254,8 @@ private Q_SLOTS:
 
         QTest::newRow("missing") << u"nothing.hoverlux"_s << u"No such file or directory"_s;
         QTest::newRow("a folder") << u"folder.hoverlux"_s << u"folder"_s;
-        QTest::newRow("100 MB") << u"huge.hoverlux"_s << u"it is 104857600 bytes long, more than a project can be"_s;
+        QTest::newRow("100 MB") << u"huge.hoverlux"_s
+                                << u"it is 104857600 bytes long, more than a project can be"_s;
     }
 
     void refusedFiles()
@@ -273,8 +287,9 @@ private Q_SLOTS:
             other.rollover.imageName = u"Other"_s;
             writeProjectFile(other, m_root->filePath(u"no such folder/kept.hoverlux"_s));
         });
-        QVERIFY2(message.startsWith(u"Cannot save the project %1: "_s.arg(m_root->filePath(u"no such folder/kept.hoverlux"_s))),
-                 qPrintable(message));
+        QVERIFY2(message.startsWith(u"Cannot save the project %1: "_s.arg(
+                     m_root->filePath(u"no such folder/kept.hoverlux"_s))),
+            qPrintable(message));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);

@@ -1,7 +1,7 @@
-#include "Exception.h"
 #include "ExampleCode.h"
-#include "RolloverOutput.h"
-#include "RolloverRules.h"
+#include "core/Exception.h"
+#include "core/RolloverOutput.h"
+#include "rules/RolloverRules.h"
 
 #include <QtTest>
 
@@ -18,8 +18,8 @@ namespace {
 // C:\pics\off.gif, link URL next.htm, target _self.
 RolloverSettings example(bool linkToUrl, bool secondImage, bool onClickImage)
 {
-    return exampleSettings(uR"(C:\pics\off.gif)"_s, uR"(C:\pics\on.gif)"_s, u"None"_s, linkToUrl, secondImage,
-                           onClickImage);
+    return exampleSettings(
+        uR"(C:\pics\off.gif)"_s, uR"(C:\pics\on.gif)"_s, u"None"_s, linkToUrl, secondImage, onClickImage);
 }
 
 // The image appearance dialog as created: three zeros, no alignment, no alt.
@@ -37,7 +37,7 @@ AppearanceSettings untouchedAppearance()
 // The preview page's lines as the output builder makes them.
 QStringList previewPage(const RolloverSettings &settings, const QString &border)
 {
-    Project project{settings, {}};
+    Project project { settings, {} };
     project.appearance.border = border;
     return RolloverOutput(project).previewPageLines();
 }
@@ -114,14 +114,17 @@ void TestRolloverRules::switchesSelectTheMode_data()
     QTest::addColumn<bool>("refused");
     QTest::addColumn<RolloverMode>("mode");
 
-    QTest::newRow("linked, secondary and on-click") << true << true << true << false << RolloverMode::LinkedSecondaryOnClick;
+    QTest::newRow("linked, secondary and on-click")
+        << true << true << true << false << RolloverMode::LinkedSecondaryOnClick;
     QTest::newRow("linked, secondary") << true << true << false << false << RolloverMode::LinkedSecondary;
     QTest::newRow("linked, on-click") << true << false << true << false << RolloverMode::LinkedOnClick;
-    QTest::newRow("unlinked, secondary") << false << true << false << false << RolloverMode::UnlinkedSecondary;
+    QTest::newRow("unlinked, secondary")
+        << false << true << false << false << RolloverMode::UnlinkedSecondary;
     QTest::newRow("unlinked, on-click") << false << false << true << false << RolloverMode::UnlinkedOnClick;
-    QTest::newRow("unlinked, secondary and on-click") << false << true << true << false << RolloverMode::UnlinkedOnClick;
-    QTest::newRow("linked, no picture switched on") << true << false << false << true << RolloverMode{};
-    QTest::newRow("unlinked, no picture switched on") << false << false << false << true << RolloverMode{};
+    QTest::newRow("unlinked, secondary and on-click")
+        << false << true << true << false << RolloverMode::UnlinkedOnClick;
+    QTest::newRow("linked, no picture switched on") << true << false << false << true << RolloverMode {};
+    QTest::newRow("unlinked, no picture switched on") << false << false << false << true << RolloverMode {};
 }
 
 void TestRolloverRules::switchesSelectTheMode()
@@ -154,7 +157,7 @@ void TestRolloverRules::refusedGenerationProducesNothing()
         return u"no refusal"_s;
     };
     QCOMPARE(refusal([&] { previewBodyLines(settings, u"0"_s); }), u"Choose images first"_s);
-    QCOMPARE(refusal([&] { RolloverOutput({settings, untouchedAppearance()}); }), u"Choose images first"_s);
+    QCOMPARE(refusal([&] { RolloverOutput({ settings, untouchedAppearance() }); }), u"Choose images first"_s);
     QCOMPARE(refusal([&] { codeBodyLines(settings, untouchedAppearance()); }), u"Choose images first"_s);
 }
 
@@ -171,16 +174,17 @@ void TestRolloverRules::imageObjectBlockDeclaresAllThreeObjects_data()
     unnamed.upPath = u"up.png"_s;
     unnamed.downPath = u"/home/ann/Down Button.PNG"_s;
     unnamed.clickPath = uR"(D:\x\click.jpg)"_s;
-    QTest::newRow("empty name, paths of every kind") << unnamed << QStringList{
-        u"if (document.images) {"_s,
-        u"up=new Image();"_s,
-        u"up.src=\"up.png\";"_s,
-        u"down=new Image();"_s,
-        u"down.src=\"Down Button.PNG\";"_s,
-        u"click=new Image();"_s,
-        u"click.src=\"click.jpg\";"_s,
-        u"}"_s,
-    };
+    QTest::newRow("empty name, paths of every kind") << unnamed
+                                                     << QStringList {
+                                                            u"if (document.images) {"_s,
+                                                            u"up=new Image();"_s,
+                                                            u"up.src=\"up.png\";"_s,
+                                                            u"down=new Image();"_s,
+                                                            u"down.src=\"Down Button.PNG\";"_s,
+                                                            u"click=new Image();"_s,
+                                                            u"click.src=\"click.jpg\";"_s,
+                                                            u"}"_s,
+                                                        };
 }
 
 void TestRolloverRules::imageObjectBlockDeclaresAllThreeObjects()
@@ -196,27 +200,35 @@ void TestRolloverRules::previewBodyLinesFollowTheMode_data()
     QTest::addColumn<QStringList>("body");
 
     const QString linkedImage = u"<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>"_s;
-    QTest::newRow("linked, secondary and on-click") << example(true, true, true) << QStringList{
-        u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
-        u"onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
-        linkedImage,
-    };
+    QTest::newRow("linked, secondary and on-click")
+        << example(true, true, true)
+        << QStringList {
+               u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
+               u"onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+               linkedImage,
+           };
     // The worked example.
-    QTest::newRow("linked, secondary") << example(true, true, false) << QStringList{
-        u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
-        u"onmouseout=\"buttonup('Hoverlux1')\">"_s,
-        u"<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>"_s,
-    };
-    QTest::newRow("linked, on-click") << example(true, false, true) << QStringList{
-        u"<a href=\"next.htm\" target=\"_self\" onmouseout=\"buttonup('Hoverlux1')\" "
-        u"onmousedown=\"buttonclick('Hoverlux1')\">"_s,
-        linkedImage,
-    };
-    QTest::newRow("unlinked, secondary") << example(false, true, false) << QStringList{
-        u"<img src=\"off.gif\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" "
-        u"onmouseout=\"buttonup('Hoverlux1')\" border=\"0\">"_s,
-    };
-    QTest::newRow("unlinked, on-click") << example(false, false, true) << QStringList{};
+    QTest::newRow("linked, secondary")
+        << example(true, true, false)
+        << QStringList {
+               u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
+               u"onmouseout=\"buttonup('Hoverlux1')\">"_s,
+               u"<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>"_s,
+           };
+    QTest::newRow("linked, on-click")
+        << example(true, false, true)
+        << QStringList {
+               u"<a href=\"next.htm\" target=\"_self\" onmouseout=\"buttonup('Hoverlux1')\" "
+               u"onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+               linkedImage,
+           };
+    QTest::newRow("unlinked, secondary")
+        << example(false, true, false)
+        << QStringList {
+               u"<img src=\"off.gif\" name=\"Hoverlux1\" onmouseover=\"buttondown('Hoverlux1')\" "
+               u"onmouseout=\"buttonup('Hoverlux1')\" border=\"0\">"_s,
+           };
+    QTest::newRow("unlinked, on-click") << example(false, false, true) << QStringList {};
 }
 
 void TestRolloverRules::previewBodyLinesFollowTheMode()
@@ -229,25 +241,26 @@ void TestRolloverRules::previewBodyLinesFollowTheMode()
 void TestRolloverRules::previewPageHasEveryLine()
 {
     const QStringList page = previewPage(example(true, true, false), u"0"_s);
-    const QStringList expected = previewPageHead(exampleImageObjects()) + QStringList{
-        u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
-        u"onmouseout=\"buttonup('Hoverlux1')\">"_s,
-        u"<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>"_s,
-        u"</body></html>"_s,
-    };
+    const QStringList expected = previewPageHead(exampleImageObjects())
+        + QStringList {
+              u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
+              u"onmouseout=\"buttonup('Hoverlux1')\">"_s,
+              u"<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>"_s,
+              u"</body></html>"_s,
+          };
     QCOMPARE(page, expected);
     QCOMPARE(page.at(6), u"Hoverlux1up=new Image();"_s); // "line 7" of the worked example
 
     // Without body markup the page goes straight from <body> to its end.
     const QStringList bare = previewPage(example(false, false, true), u"0"_s);
     QCOMPARE(bare.size(), 18);
-    QCOMPARE(bare.mid(16), (QStringList{expected.at(16), u"</body></html>"_s}));
+    QCOMPARE(bare.mid(16), (QStringList { expected.at(16), u"</body></html>"_s }));
 }
 
 void TestRolloverRules::codeHeadLineIncludesTheSavedScript()
 {
-    QCOMPARE(RolloverOutput({example(true, true, false), untouchedAppearance()}).headLines(),
-             QStringList{u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s});
+    QCOMPARE(RolloverOutput({ example(true, true, false), untouchedAppearance() }).headLines(),
+        QStringList { u"<script src=\"yourscript.js\" language=\"JavaScript\"></script>"_s });
 }
 
 void TestRolloverRules::codeBodyLinesFollowTheMode_data()
@@ -255,29 +268,37 @@ void TestRolloverRules::codeBodyLinesFollowTheMode_data()
     QTest::addColumn<RolloverSettings>("settings");
     QTest::addColumn<QStringList>("body");
 
-    const QString linkedImage =
-        u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
-    QTest::newRow("linked, secondary and on-click") << example(true, true, true) << QStringList{
-        u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\""_s,
-        u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
-        linkedImage,
-    };
+    const QString linkedImage
+        = u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
+    QTest::newRow("linked, secondary and on-click")
+        << example(true, true, true)
+        << QStringList {
+               u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\""_s,
+               u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+               linkedImage,
+           };
     // The worked example.
-    QTest::newRow("linked, secondary") << example(true, true, false) << QStringList{
-        u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
-        u"onmouseout=\"buttonup('Hoverlux1')\">"_s,
-        u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s,
-    };
-    QTest::newRow("linked, on-click") << example(true, false, true) << QStringList{
-        u"<a href=\"next.htm\" target=\"_self\""_s,
-        u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
-        linkedImage,
-    };
-    QTest::newRow("unlinked, secondary") << example(false, true, false) << QStringList{
-        u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\" "
-        u"onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
-    };
-    QTest::newRow("unlinked, on-click") << example(false, false, true) << QStringList{};
+    QTest::newRow("linked, secondary")
+        << example(true, true, false)
+        << QStringList {
+               u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('Hoverlux1')\" "
+               u"onmouseout=\"buttonup('Hoverlux1')\">"_s,
+               u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s,
+           };
+    QTest::newRow("linked, on-click")
+        << example(true, false, true)
+        << QStringList {
+               u"<a href=\"next.htm\" target=\"_self\""_s,
+               u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+               linkedImage,
+           };
+    QTest::newRow("unlinked, secondary")
+        << example(false, true, false)
+        << QStringList {
+               u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\" "
+               u"onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s,
+           };
+    QTest::newRow("unlinked, on-click") << example(false, false, true) << QStringList {};
 }
 
 void TestRolloverRules::codeBodyLinesFollowTheMode()
@@ -293,31 +314,38 @@ void TestRolloverRules::codeImageLineCarriesTheAppearance_data()
     QTest::addColumn<bool>("linked");
     QTest::addColumn<QString>("imageLine");
 
-    const QString events = u" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s;
+    const QString events
+        = u" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s;
 
-    QTest::newRow("untouched dialog") << untouchedAppearance() << true
+    QTest::newRow("untouched dialog")
+        << untouchedAppearance() << true
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
 
     AppearanceSettings altAsCreated = untouchedAppearance();
     altAsCreated.altEnabled = true;
-    QTest::newRow("alt on, text as created") << altAsCreated << true
+    QTest::newRow("alt on, text as created")
+        << altAsCreated << true
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" "
            u"alt=\"Type image description here\" name=\"Hoverlux1\"></a>"_s;
 
     AppearanceSettings altEmpty = altAsCreated;
     altEmpty.alt.clear();
-    QTest::newRow("alt on and empty") << altEmpty << true
+    QTest::newRow("alt on and empty")
+        << altEmpty << true
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" alt=\"\" name=\"Hoverlux1\"></a>"_s;
-    QTest::newRow("alt on, unlinked") << altAsCreated << false
+    QTest::newRow("alt on, unlinked")
+        << altAsCreated << false
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" "
-           u"alt=\"Type image description here\" name=\"Hoverlux1\""_s + events;
+           u"alt=\"Type image description here\" name=\"Hoverlux1\""_s
+            + events;
 
     AppearanceSettings distinct;
     distinct.hSpace = u"1"_s;
     distinct.vSpace = u"2"_s;
     distinct.border = u"3"_s;
     distinct.alignment = u"Baseline"_s;
-    QTest::newRow("each text in its place") << distinct << true
+    QTest::newRow("each text in its place")
+        << distinct << true
         << u"<img src=\"off.gif\" align=\"Baseline\" border=\"3\" vspace=\"2\" hspace=\"1\" name=\"Hoverlux1\"></a>"_s;
 
     // Spin edit texts are taken as shown, never parsed.
@@ -326,8 +354,10 @@ void TestRolloverRules::codeImageLineCarriesTheAppearance_data()
     typed.vSpace = QString();
     typed.border = u"1,5"_s;
     typed.alignment = u"Middle"_s;
-    QTest::newRow("texts not numbers") << typed << false
-        << u"<img src=\"off.gif\" align=\"Middle\" border=\"1,5\" vspace=\"\" hspace=\"-\" name=\"Hoverlux1\""_s + events;
+    QTest::newRow("texts not numbers")
+        << typed << false
+        << u"<img src=\"off.gif\" align=\"Middle\" border=\"1,5\" vspace=\"\" hspace=\"-\" name=\"Hoverlux1\""_s
+            + events;
 }
 
 void TestRolloverRules::codeImageLineCarriesTheAppearance()
@@ -352,26 +382,31 @@ void TestRolloverRules::valuesAreWrittenAsTyped_data()
     QTest::addColumn<QString>("codeLink");
     QTest::addColumn<QString>("codeImage");
 
-    QTest::newRow("empty name") << QString() << u"next.htm"_s << u"_self"_s << u"0"_s
+    QTest::newRow("empty name")
+        << QString() << u"next.htm"_s << u"_self"_s << u"0"_s
         << u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('')\" onmouseout=\"buttonup('')\">"_s
         << u"<img src=\"off.gif\" name=\"\" border=\"0\"></a>"_s
         << u"<a href=\"next.htm\" target=\"_self\" onmouseover=\"buttondown('')\" onmouseout=\"buttonup('')\">"_s
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"\"></a>"_s;
-    QTest::newRow("empty URL and target") << u"Hoverlux1"_s << QString() << QString() << u"0"_s
+    QTest::newRow("empty URL and target")
+        << u"Hoverlux1"_s << QString() << QString() << u"0"_s
         << u"<a href=\"\" target=\"\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s
         << u"<img src=\"off.gif\" name=\"Hoverlux1\" border=\"0\"></a>"_s
         << u"<a href=\"\" target=\"\" onmouseover=\"buttondown('Hoverlux1')\" onmouseout=\"buttonup('Hoverlux1')\">"_s
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s;
     // Read back by a browser, every value gives the text as typed.
-    QTest::newRow("quotes and ampersand as attribute text") << u"a\"b'c"_s << u"x.htm?a=\"1\"&b='2'"_s << u"<t>"_s
-        << u"-1"_s
-        << u"<a href=\"x.htm?a=&quot;1&quot;&amp;b='2'\" target=\"<t>\" onmouseover=\"buttondown('a&quot;b\\'c')\" "
+    QTest::newRow("quotes and ampersand as attribute text")
+        << u"a\"b'c"_s << u"x.htm?a=\"1\"&b='2'"_s << u"<t>"_s << u"-1"_s
+        << u"<a href=\"x.htm?a=&quot;1&quot;&amp;b='2'\" target=\"<t>\" "
+           u"onmouseover=\"buttondown('a&quot;b\\'c')\" "
            u"onmouseout=\"buttonup('a&quot;b\\'c')\">"_s
         << u"<img src=\"off.gif\" name=\"a&quot;b'c\" border=\"-1\"></a>"_s
-        << u"<a href=\"x.htm?a=&quot;1&quot;&amp;b='2'\" target=\"<t>\" onmouseover=\"buttondown('a&quot;b\\'c')\" "
+        << u"<a href=\"x.htm?a=&quot;1&quot;&amp;b='2'\" target=\"<t>\" "
+           u"onmouseover=\"buttondown('a&quot;b\\'c')\" "
            u"onmouseout=\"buttonup('a&quot;b\\'c')\">"_s
         << u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"a&quot;b'c\"></a>"_s;
-    QTest::newRow("blanks kept") << u"Hover lux"_s << u" next.htm "_s << u" _top"_s << u" 2 "_s
+    QTest::newRow("blanks kept")
+        << u"Hover lux"_s << u" next.htm "_s << u" _top"_s << u" 2 "_s
         << u"<a href=\" next.htm \" target=\" _top\" onmouseover=\"buttondown('Hover lux')\" "
            u"onmouseout=\"buttonup('Hover lux')\">"_s
         << u"<img src=\"off.gif\" name=\"Hover lux\" border=\" 2 \"></a>"_s
@@ -396,8 +431,8 @@ void TestRolloverRules::valuesAreWrittenAsTyped()
     settings.url = url;
     settings.target = target;
 
-    QCOMPARE(previewBodyLines(settings, border), (QStringList{previewLink, previewImage}));
-    QCOMPARE(codeBodyLines(settings, untouchedAppearance()), (QStringList{codeLink, codeImage}));
+    QCOMPARE(previewBodyLines(settings, border), (QStringList { previewLink, previewImage }));
+    QCOMPARE(codeBodyLines(settings, untouchedAppearance()), (QStringList { codeLink, codeImage }));
     QCOMPARE(imageObjectBlock(settings).at(1), name + u"up=new Image();"_s);
 }
 

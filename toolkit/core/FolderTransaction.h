@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SafeFile.h"
+#include "core/SafeFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -91,7 +91,7 @@ private:
     void openFolderOnce(const QString &forName);
     void open(const QString &forName);
     void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill,
-               mode_t mode = 0666);
+        mode_t mode = 0666);
     void moveIntoPlace(int index);
     void appendToJournal(const QByteArray &record);
     void leaveNote();

@@ -1,4 +1,4 @@
-#include "PictureFile.h"
+#include "core/PictureFile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "SafeFile.h"
+#include "core/SafeFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -216,16 +216,14 @@ bool sameContent(
 
 FileError::FileError(const QString &path, int errorCode)
     : FileError(path, errorCode, systemErrorText(errorCode))
-{
-}
+{ }
 
 FileError::FileError(const QString &path, int errorCode, const QString &reason)
     : Exception(QStringLiteral("%1: %2").arg(path, reason))
     , m_path(path)
     , m_errorCode(errorCode)
     , m_reason(reason)
-{
-}
+{ }
 
 FileHandle::~FileHandle()
 {
@@ -277,7 +275,9 @@ FileHandle openRegular(const QString &path)
     const QByteArray name = nativeName(path);
     // Looked at before it is opened: opening a named pipe waits for a writer,
     // and opening a device may already act on it.
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(name.constData(), &info) != 0)
         throw FileError(path, errno);
     if (!S_ISREG(info.st_mode))
@@ -312,7 +312,8 @@ QByteArray readAll(const QString &path)
 
 FileHandle createExclusiveAt(int dir, const QByteArray &name, mode_t mode)
 {
-    return FileHandle(::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    return FileHandle(
+        ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
 bool renameFlagsUnsupported(int error)
@@ -330,7 +331,9 @@ int renameWithoutReplaceAt(int dir, const QByteArray &from, const QByteArray &to
         return ::unlinkat(dir, from.constData(), 0) == 0 ? 0 : errno;
     if (errno == EEXIST || (!renameFlagsUnsupported(errno) && errno != EMLINK))
         return errno;
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::fstatat(dir, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     return ::renameat(dir, from.constData(), dir, to.constData()) == 0 ? 0 : errno;
@@ -383,7 +386,9 @@ void copyContent(const FileHandle &from, const QString &fromPath, const FileHand
     // A whole file into an empty one: on a file system that shares blocks
     // (Btrfs, XFS) the copy is a reflink, which costs no copying, and a
     // later change to either file stays its own (copy on write).
-    struct stat target {};
+    struct stat target
+    {
+    };
     if (::lseek(from.fd(), 0, SEEK_CUR) == 0 && ::fstat(to.fd(), &target) == 0 && target.st_size == 0
         && ::ioctl(to.fd(), FICLONE, from.fd()) == 0) {
         ::lseek(from.fd(), 0, SEEK_END);
@@ -394,7 +399,8 @@ void copyContent(const FileHandle &from, const QString &fromPath, const FileHand
     char buffer[64 * 1024];
     for (;;) {
         if (inKernel) {
-            const ssize_t moved = ::copy_file_range(from.fd(), nullptr, to.fd(), nullptr, std::size_t(1) << 30, 0);
+            const ssize_t moved
+                = ::copy_file_range(from.fd(), nullptr, to.fd(), nullptr, std::size_t(1) << 30, 0);
             if (moved > 0)
                 continue;
             if (moved < 0) {
@@ -418,8 +424,11 @@ void copyContent(const FileHandle &from, const QString &fromPath, const FileHand
 
 void replace(const QString &path, const QByteArray &bytes, Sync sync, mode_t mode)
 {
-    struct stat existing {};
-    const bool keepPermissions = ::lstat(nativeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    struct stat existing
+    {
+    };
+    const bool keepPermissions
+        = ::lstat(nativeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
 
     FileBeside fresh(path, mode);
     writeAll(fresh.file(), path, bytes.constData(), bytes.size());
@@ -431,7 +440,9 @@ void replace(const QString &path, const QByteArray &bytes, Sync sync, mode_t mod
 
 bool copyWithoutOverwrite(const QString &source, const QString &destination)
 {
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::lstat(nativeName(destination).constData(), &existing) == 0)
         return false;
     if (errno != ENOENT)
@@ -446,7 +457,9 @@ bool copyWithoutOverwrite(const QString &source, const QString &destination)
 
 bool holdsBytes(const FileHandle &file, const QString &path, const QByteArray &bytes)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(file.fd(), &info) != 0)
         throw FileError(path, errno);
     if (!S_ISREG(info.st_mode) || info.st_size != bytes.size())
@@ -464,8 +477,12 @@ bool holdsBytes(const FileHandle &file, const QString &path, const QByteArray &b
 
 bool sameBytes(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath)
 {
-    struct stat aInfo {};
-    struct stat bInfo {};
+    struct stat aInfo
+    {
+    };
+    struct stat bInfo
+    {
+    };
     if (::fstat(a.fd(), &aInfo) != 0)
         throw FileError(aPath, errno);
     if (::fstat(b.fd(), &bInfo) != 0)
@@ -483,7 +500,9 @@ FileHandle openExistingRegular(int dir, const QByteArray &name)
     // O_NOATIME is the owner's alone.
     if (!file.isOpen() && errno == EPERM)
         file = FileHandle(::openat(dir, name.constData(), flags));
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (file.isOpen() && (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)))
         file.close();
     return file;
@@ -496,12 +515,16 @@ Refresh replaceIfDifferent(const QString &source, const QString &destination)
 
 Refresh replaceIfDifferent(const FileHandle &in, const QString &source, const QString &destination)
 {
-    struct stat sourceInfo {};
+    struct stat sourceInfo
+    {
+    };
     if (::fstat(in.fd(), &sourceInfo) != 0)
         throw FileError(source, errno);
     const QByteArray target = nativeName(destination);
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::lstat(target.constData(), &existing) != 0) {
         if (errno != ENOENT)
             throw FileError(destination, errno);
@@ -520,10 +543,14 @@ Refresh replaceIfDifferent(const FileHandle &in, const QString &source, const QS
     if (S_ISREG(existing.st_mode) && existing.st_size == sourceInfo.st_size) {
         if (existing.st_dev == sourceInfo.st_dev && existing.st_ino == sourceInfo.st_ino)
             return Refresh::Unchanged; // the copy itself was chosen
-        const FileHandle copy(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-        struct stat opened {};
+        const FileHandle copy(
+            ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat opened
+        {
+        };
         if (copy.isOpen() && ::fstat(copy.fd(), &opened) == 0 && S_ISREG(opened.st_mode)
-            && opened.st_ino == existing.st_ino && sameContent(in, source, copy, destination, sourceInfo.st_size))
+            && opened.st_ino == existing.st_ino
+            && sameContent(in, source, copy, destination, sourceInfo.st_size))
             return Refresh::Unchanged;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -41,8 +41,7 @@ public:
     FileHandle() = default;
     explicit FileHandle(int fd) noexcept
         : m_fd(fd)
-    {
-    }
+    { }
     ~FileHandle();
     FileHandle(FileHandle &&other) noexcept;
     FileHandle &operator=(FileHandle &&other) noexcept;
@@ -65,7 +64,7 @@ private:
 namespace SafeFile {
 
 enum class Sync {
-    None,   // the page cache is enough: temporary files made again on demand
+    None, // the page cache is enough: temporary files made again on demand
     ToDisk, // on disk before the name is taken, and the folder after: files the user keeps
 };
 
@@ -123,7 +122,8 @@ void writeAll(const FileHandle &file, const QString &path, const char *data, qin
 // Copies from's bytes from its position to its end onto to: a whole file
 // into an empty one by reflink where the file system can, else in the kernel
 // when the file systems allow, else through a buffer.
-void copyContent(const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath);
+void copyContent(
+    const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath);
 
 // Replaces path with a file holding bytes: written beside it under a new
 // hidden name and renamed over it, so that a link under the name is replaced, not
@@ -148,8 +148,8 @@ bool sameBytes(const FileHandle &a, const QString &aPath, const FileHandle &b, c
 FileHandle openExistingRegular(int dir, const QByteArray &name);
 
 enum class Refresh {
-    Created,   // nothing held the name
-    Replaced,  // something else held it: a file of other content, a link
+    Created, // nothing held the name
+    Replaced, // something else held it: a file of other content, a link
     Unchanged, // a regular file of the same content, left as it was
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PreviewServing.h"
+#include "server/PreviewServing.h"
 
 #include <QObject>
 #include <QString>
