@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "Application.h"
+#include "core/ProgramName.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -48,14 +48,15 @@ QString refusal(const QString &program, const QString &reason)
 
 Outcome read(const QStringList &arguments)
 {
-    const QString program = arguments.isEmpty() ? QStringLiteral("hoverlux") : QFileInfo(arguments.first()).fileName();
+    const QString program
+        = arguments.isEmpty() ? QStringLiteral("hoverlux") : QFileInfo(arguments.first()).fileName();
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Builds an image rollover for web pages: an image that changes under the pointer\n"
-        "and while pressed, and may link to a web address.\n"
-        "Qt's own options, such as -platform and -style, are accepted too."));
+    parser.setApplicationDescription(
+        QStringLiteral("Builds an image rollover for web pages: an image that changes under the pointer\n"
+                       "and while pressed, and may link to a web address.\n"
+                       "Qt's own options, such as -platform and -style, are accepted too."));
     const QCommandLineOption help(
         { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Displays this help and exits."));
     const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
@@ -84,7 +85,8 @@ Outcome read(const QStringList &arguments)
         if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
             for (const QString &argument : arguments.mid(1)) {
                 if (argument.section(QLatin1Char('='), 0, 0).endsWith(QLatin1Char('-') + unknown.first()))
-                    return said(Action::Refuse, refusal(program, QStringLiteral("unknown option '%1'.").arg(argument)));
+                    return said(Action::Refuse,
+                        refusal(program, QStringLiteral("unknown option '%1'.").arg(argument)));
             }
         }
         return said(Action::Refuse, refusal(program, parser.errorText()));
@@ -93,26 +95,32 @@ Outcome read(const QStringList &arguments)
         return said(Action::Help, parser.helpText());
     if (parser.isSet(version))
         return said(Action::Version,
-            Hoverlux::Application::title() + QLatin1Char(' ') + Hoverlux::Application::version() + QLatin1Char('\n'));
+            Hoverlux::Application::title() + QLatin1Char(' ') + Hoverlux::Application::version()
+                + QLatin1Char('\n'));
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
-        return said(Action::Refuse, refusal(program, QStringLiteral("unexpected argument '%1'.").arg(positional.at(1))));
+        return said(Action::Refuse,
+            refusal(program, QStringLiteral("unexpected argument '%1'.").arg(positional.at(1))));
     Outcome outcome;
     outcome.projectPath = positional.value(0);
     if (parser.isSet(exportFolder) && parser.isSet(printCode))
-        return said(Action::Refuse, refusal(program, QStringLiteral("--export and --print-code cannot be given together.")));
+        return said(Action::Refuse,
+            refusal(program, QStringLiteral("--export and --print-code cannot be given together.")));
     if (parser.isSet(force) && !parser.isSet(exportFolder))
         return said(Action::Refuse, refusal(program, QStringLiteral("--force goes with --export.")));
     // Opened, a file must be named as a project; a stray picture name is more
     // likely a mistake. The commands read the content and say what is wrong.
     if (!parser.isSet(exportFolder) && !parser.isSet(printCode) && !outcome.projectPath.isEmpty()
         && !outcome.projectPath.endsWith(QStringLiteral(".hoverlux"), Qt::CaseInsensitive))
-        return said(Action::Refuse, refusal(program, QStringLiteral("unexpected argument '%1'.").arg(outcome.projectPath)));
+        return said(Action::Refuse,
+            refusal(program, QStringLiteral("unexpected argument '%1'.").arg(outcome.projectPath)));
     if (parser.isSet(exportFolder) || parser.isSet(printCode)) {
         if (outcome.projectPath.isEmpty()) {
             return said(Action::Refuse,
-                refusal(program, QStringLiteral("%1 needs a project file.")
-                                     .arg(parser.isSet(printCode) ? QStringLiteral("--print-code") : QStringLiteral("--export"))));
+                refusal(program,
+                    QStringLiteral("%1 needs a project file.")
+                        .arg(parser.isSet(printCode) ? QStringLiteral("--print-code")
+                                                     : QStringLiteral("--export"))));
         }
         outcome.action = parser.isSet(printCode) ? Action::PrintCode : Action::Export;
         outcome.exportFolder = parser.value(exportFolder);

@@ -10,7 +10,8 @@ namespace CommandLine {
 // Export and PrintCode work on a project file without a window system.
 enum class Action { Run, Help, Version, Refuse, Export, PrintCode };
 
-struct Outcome {
+struct Outcome
+{
     Action action = Action::Run;
     // What to print: the help or version on standard output, the reason for
     // refusing on standard error.

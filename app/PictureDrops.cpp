@@ -22,7 +22,7 @@ std::optional<QList<PicturePlacement>> picturePlacements(int row, const QList<QU
         const QString path = resolvedPicturePath(url.toLocalFile());
         if (!isUsablePicture(path))
             return std::nullopt;
-        placements.append({urls.size() == 1 && row >= 0 && row < pictureRows ? row : int(i), path});
+        placements.append({ urls.size() == 1 && row >= 0 && row < pictureRows ? row : int(i), path });
     }
     return placements;
 }
@@ -56,7 +56,7 @@ bool PictureDrops::holdsOnlyLocalFiles(const QMimeData *data)
 void PictureDrops::watchRow(int row, const QList<QWidget *> &targets)
 {
     for (QWidget *target : targets) {
-        m_rows.append({target, row});
+        m_rows.append({ target, row });
         target->setAcceptDrops(true);
         target->installEventFilter(this);
     }

@@ -45,12 +45,11 @@ ProjectMenu::ProjectMenu(QWidget *window, Read read, Apply apply)
     , m_window(window)
     , m_read(std::move(read))
     , m_apply(std::move(apply))
-{
-}
+{ }
 
 void ProjectMenu::addTo(QMenu *menu, QAction *before)
 {
-    m_open = new QAction(u"Open Pro&ject…"_s, menu);
+    m_open = new QAction(u"Ope&n Project…"_s, menu);
     m_save = new QAction(u"Save Projec&t"_s, menu);
     m_saveAs = new QAction(u"Save Project &As…"_s, menu);
     m_recent = new QMenu(u"&Recent Projects"_s, menu);
@@ -58,6 +57,10 @@ void ProjectMenu::addTo(QMenu *menu, QAction *before)
     menu->insertAction(before, m_save);
     menu->insertAction(before, m_saveAs);
     menu->insertMenu(before, m_recent);
+    // The keys people expect of a document; the script's own Save keeps none.
+    m_open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     // Read when the menu opens, not at start-up: the settings file costs the
     // first frame nothing, and a list another run changed shows as it is now.
     connect(menu, &QMenu::aboutToShow, this, &ProjectMenu::fillRecentMenu);
@@ -98,7 +101,8 @@ bool ProjectMenu::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(this, Application::guard([this, path] {
             if (mayEnd())
                 open(path);
-        }), Qt::QueuedConnection);
+        }),
+            Qt::QueuedConnection);
     }
     return true;
 }
@@ -126,10 +130,11 @@ bool ProjectMenu::mayEnd()
 {
     if (!hasUnsavedChanges())
         return true;
-    const QString text = u"The settings have changed since the project %1 was opened or saved.\n\nSave them to it?"_s
-                             .arg(QDir::toNativeSeparators(m_document.path()));
+    const QString text
+        = u"The settings have changed since the project %1 was opened or saved.\n\nSave them to it?"_s.arg(
+            QDir::toNativeSeparators(m_document.path()));
     QMessageBox box(QMessageBox::Question, Application::title(), text,
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -208,8 +213,9 @@ void ProjectMenu::openRecent(const QString &path)
         recent.removeAll(path);
         ProjectDocument::setRecentProjects(recent);
         fillRecentMenu();
-        showMessage(m_window, u"The project %1 is no longer there; it has been removed from Recent Projects."_s
-                                  .arg(QDir::toNativeSeparators(path)));
+        showMessage(m_window,
+            u"The project %1 is no longer there; it has been removed from Recent Projects."_s.arg(
+                QDir::toNativeSeparators(path)));
         return;
     }
     if (mayEnd())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProjectDocument.h"
-#include "ProjectFile.h"
+#include "core/ProjectDocument.h"
+#include "project/ProjectFile.h"
 
 #include <QFileDialog>
 #include <QObject>

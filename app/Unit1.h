@@ -17,6 +17,7 @@ class QMenu;
 namespace Hoverlux {
 struct PicturePlacement;
 struct Project;
+class PictureDescriptions;
 class ProjectMenu;
 }
 
@@ -52,6 +53,8 @@ public:
     QAction *ModernStyle1 = nullptr;
     // And "Pictures folder…", the folder below the page's for the pictures.
     QAction *PicturesFolder1 = nullptr;
+    // The pictures' facts where a screen reader finds them.
+    Hoverlux::PictureDescriptions *descriptions = nullptr;
     QMenu *Ayuda1 = nullptr;
     QAction *Contenidos1 = nullptr;
     QAction *Soporteonline1 = nullptr;
@@ -119,6 +122,8 @@ private:
     void nameControls();
     void watchPictureRows();
     void placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements);
+    // The pictures' descriptions follow, and the new ones are announced.
+    void pictureChosen(const QStringList &paths);
 };
 
 extern TForm1 *Form1;

@@ -27,8 +27,10 @@ TImageAppeareance::TImageAppeareance(QWidget *parent)
     nameAfter(ui->VSpace, ui->VSpaceValue);
     nameAfter(ui->Borderlabel, ui->BorderValue);
     nameAfter(ui->alignmentlabel, ui->AlignmentValue);
+    Hoverlux::announceValueChanges(ui->AlignmentValue);
     // The check box above it is its only caption; it says what the edit holds.
     ui->AltTag->setAccessibleName(QStringLiteral("Alternative text"));
+    Hoverlux::nameCheckBoxes(this);
 
     connect(ui->SetAltCheck, &TFlatCheckBox::Click, this, guard([this] { SetAltCheckClick(); }));
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
@@ -54,8 +56,9 @@ void TImageAppeareance::setAppearanceSettings(const Hoverlux::AppearanceSettings
     ui->VSpaceValue->setText(settings.vSpace);
     ui->BorderValue->setText(settings.border);
     // A project may keep the alignment unchosen, as it starts.
-    ui->AlignmentValue->setCurrentIndex(
-        settings.alignment.isEmpty() ? -1 : ui->AlignmentValue->findText(settings.alignment, Qt::MatchExactly));
+    ui->AlignmentValue->setCurrentIndex(settings.alignment.isEmpty()
+            ? -1
+            : ui->AlignmentValue->findText(settings.alignment, Qt::MatchExactly));
     ui->SetAltCheck->setChecked(settings.altEnabled);
     ui->AltTag->setText(settings.alt);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RolloverRules.h"
 #include "TForm.h"
+#include "rules/RolloverRules.h"
 
 #include <memory>
 

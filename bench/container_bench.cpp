@@ -9,8 +9,8 @@
 // too; it should not grow with the size.
 
 #include "BenchTable.h"
-#include "FileSrc.h"
 #include "InTurns.h"
+#include "core/FileSrc.h"
 
 #include <QBuffer>
 

@@ -44,8 +44,7 @@ void acceptNextDialog(const QString &name)
     });
 }
 
-template <typename Use>
-double keptAfter(Use use)
+template <typename Use> double keptAfter(Use use)
 {
     for (int i = 0; i < warmUses; ++i)
         use(i);
@@ -88,9 +87,9 @@ int main(int argc, char *argv[])
 
     char note[64];
     std::snprintf(note, sizeof note, "%d uses after %d", uses, warmUses);
-    BenchTable::append(table, {"Open dialog", "memory kept by repeated use", ours, plain,
-                               BenchTable::Unit::Bytes, "", note});
-    std::printf("open dialog: %.0f bytes kept by TOpenDialog, %.0f by a new dialog each time (%d uses)\n", ours,
-                plain, uses);
+    BenchTable::append(table,
+        { "Open dialog", "memory kept by repeated use", ours, plain, BenchTable::Unit::Bytes, "", note });
+    std::printf("open dialog: %.0f bytes kept by TOpenDialog, %.0f by a new dialog each time (%d uses)\n",
+        ours, plain, uses);
     return 0;
 }

@@ -603,9 +603,9 @@ std::vector<BenchTable::Row> rowsOf(const std::vector<Sample> &realSamples,
         rows.push_back(
             { "Start-up", where + " … exec, linking, QApplication", medianOf(realSamples, &Sample::toolkit),
                 medianOf(limitSamples, &Sample::toolkit), BenchTable::Unit::Seconds, "", "" });
-        rows.push_back(
-            { "Start-up", where + " … QApplication to the first window", medianOf(realSamples, setUp),
-                medianOf(limitSamples, setUp), BenchTable::Unit::Seconds, "", "application title, window icon" });
+        rows.push_back({ "Start-up", where + " … QApplication to the first window",
+            medianOf(realSamples, setUp), medianOf(limitSamples, setUp), BenchTable::Unit::Seconds, "",
+            "application title, window icon" });
         const Sample &shape = realSamples.front();
         for (size_t i = 0; i < shape.windows.size(); ++i) {
             const auto window = [i](const Sample &sample) {
@@ -726,7 +726,8 @@ int main(int argc, char *argv[])
                 std::printf("Wayland: headless sway at %s\n", compositor.socket().c_str());
                 runner.usePlatform("xcb", server.display());
                 const Program onWayland { "hoverlux on Wayland",
-                    { envProgram, "QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + compositor.socket(), hoverlux } };
+                    { envProgram, "QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + compositor.socket(),
+                        hoverlux } };
                 std::vector<Sample> waylandSamples;
                 std::vector<Sample> xSamples;
                 runInTurns(runner, onWayland, real, runs, waylandSamples, xSamples);
@@ -735,9 +736,10 @@ int main(int argc, char *argv[])
                 rows.push_back({ "Start-up", "Wayland (headless sway) against X: peak memory (max RSS)",
                     medianOf(waylandSamples, &Sample::peakBytes), medianOf(xSamples, &Sample::peakBytes),
                     BenchTable::Unit::Bytes, "<= 1.05", note });
-                rows.push_back({ "Start-up", "Wayland (headless sway) against X: process start to first frame",
-                    medianOf(waylandSamples, &Sample::painted), medianOf(xSamples, &Sample::painted),
-                    BenchTable::Unit::Seconds, "", note });
+                rows.push_back(
+                    { "Start-up", "Wayland (headless sway) against X: process start to first frame",
+                        medianOf(waylandSamples, &Sample::painted), medianOf(xSamples, &Sample::painted),
+                        BenchTable::Unit::Seconds, "", note });
             } else {
                 std::printf("No Wayland: sway is missing\n");
             }

@@ -2,7 +2,7 @@
 
 #include "Accessibility.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QFontMetrics>
 
@@ -156,15 +156,14 @@ void TFileLabel::FitCaption()
     if (!parentWidget() && !m_widthSource)
         throw Hoverlux::Exception(QStringLiteral("Control '%1' has no parent window").arg(Name()));
 
-    FileLbl::FitInput input{m_fileName, m_parts, m_hasDrive, m_separator, m_direction, width()};
+    FileLbl::FitInput input { m_fileName, m_parts, m_hasDrive, m_separator, m_direction, width() };
     QString caption;
     if (m_widthSource) {
         caption = FileLbl::fitCaption(input, m_widthSource);
     } else {
         const QFontMetrics metrics(font());
-        caption = FileLbl::fitCaption(input, [&metrics](const QString &text) {
-            return metrics.horizontalAdvance(text);
-        });
+        caption = FileLbl::fitCaption(
+            input, [&metrics](const QString &text) { return metrics.horizontalAdvance(text); });
     }
     setCaption(caption);
     setToolTip(caption == m_fileName ? QString() : m_fileName);

@@ -18,42 +18,42 @@ QPoint directionStep(TDirection direction)
 {
     switch (direction) {
     case drNone:
-        return {0, 0};
+        return { 0, 0 };
     case drUp:
-        return {0, -1};
+        return { 0, -1 };
     case drDown:
-        return {0, 1};
+        return { 0, 1 };
     case drLeft:
-        return {-1, 0};
+        return { -1, 0 };
     case drRight:
-        return {1, 0};
+        return { 1, 0 };
     case drUpLeft:
-        return {-1, -1};
+        return { -1, -1 };
     case drUpRight:
-        return {1, -1};
+        return { 1, -1 };
     case drDownLeft:
-        return {-1, 1};
+        return { -1, 1 };
     case drDownRight:
-        return {1, 1};
+        return { 1, 1 };
     }
-    return {0, 0};
+    return { 0, 0 };
 }
 
 namespace {
 
 // Indexed by TShadowStyle.
 constexpr ShadowPreset shadowPresets[] = {
-    /* ssNone */ {drNone, 0, drNone, 0, 0, false},
-    /* ssCustom */ {drNone, 0, drNone, 0, 0, false},
-    /* ssRaised */ {drUpLeft, 1, drNone, 0, 0, false},
-    /* ssRaisedColor */ {drUpLeft, 1, drDownRight, 1, 1, true},
-    /* ssRaisedShadow */ {drUpLeft, 1, drDownRight, 1, 1, false},
-    /* ssRaisedThickShadow */ {drUpLeft, 1, drDownRight, 1, 4, false},
-    /* ssRecessed */ {drDownRight, 1, drNone, 0, 0, false},
-    /* ssRecessedColor */ {drDownRight, 1, drUpLeft, 1, 1, true},
-    /* ssRecessedShadow */ {drDownRight, 1, drUpLeft, 1, 1, false},
-    /* ssShadow */ {drNone, 0, drDownRight, 2, 1, false},
-    /* ssThickShadow */ {drNone, 0, drDownRight, 1, 4, false},
+    /* ssNone */ { drNone, 0, drNone, 0, 0, false },
+    /* ssCustom */ { drNone, 0, drNone, 0, 0, false },
+    /* ssRaised */ { drUpLeft, 1, drNone, 0, 0, false },
+    /* ssRaisedColor */ { drUpLeft, 1, drDownRight, 1, 1, true },
+    /* ssRaisedShadow */ { drUpLeft, 1, drDownRight, 1, 1, false },
+    /* ssRaisedThickShadow */ { drUpLeft, 1, drDownRight, 1, 4, false },
+    /* ssRecessed */ { drDownRight, 1, drNone, 0, 0, false },
+    /* ssRecessedColor */ { drDownRight, 1, drUpLeft, 1, 1, true },
+    /* ssRecessedShadow */ { drDownRight, 1, drUpLeft, 1, 1, false },
+    /* ssShadow */ { drNone, 0, drDownRight, 2, 1, false },
+    /* ssThickShadow */ { drNone, 0, drDownRight, 1, 4, false },
 };
 static_assert(std::size(shadowPresets) == ssThickShadow + 1);
 
@@ -65,7 +65,7 @@ ShadowPreset shadowPreset(TShadowStyle style)
 }
 
 QRect rotatedCaptionRect(QSize text, int angle, QSize client, TCustomLabel::TAlignment alignment,
-                         TVerticalAlignment verticalAlignment)
+    TVerticalAlignment verticalAlignment)
 {
     const double radians = angle * std::numbers::pi / 180.0;
     const double cos = std::cos(radians);
@@ -136,11 +136,11 @@ struct CursorResource
 };
 
 constexpr CursorResource cursorResources[] = {
-    {crHandPoint, "PRO_HANDPOINT", {6, 0}},
-    {crSmallHandPoint, "PRO_SMALLHANDPOINT", {13, 9}},
-    {crGrabHand, "PRO_GRABHAND", {4, 2}},
-    {crGrabHandArrow, "PRO_GRABHANDARROW", {0, 0}},
-    {crDragHand, "PRO_DRAGHAND", {0, 0}},
+    { crHandPoint, "PRO_HANDPOINT", { 6, 0 } },
+    { crSmallHandPoint, "PRO_SMALLHANDPOINT", { 13, 9 } },
+    { crGrabHand, "PRO_GRABHAND", { 4, 2 } },
+    { crGrabHandArrow, "PRO_GRABHANDARROW", { 0, 0 } },
+    { crDragHand, "PRO_DRAGHAND", { 0, 0 } },
 };
 
 constexpr QSize cursorSize(32, 32);
@@ -503,15 +503,15 @@ void TProCustomLabel::paintEvent(QPaintEvent *)
     painter.setFont(canvasFont);
 
     if (!Transparent()) {
-        const QColor background = ParentColor() ? palette().color(QPalette::Window)
-                                                : Hoverlux::toQColor(Color(), palette());
+        const QColor background
+            = ParentColor() ? palette().color(QPalette::Window) : Hoverlux::toQColor(Color(), palette());
         painter.fillRect(r, background);
     }
 
     const QFontMetrics metrics = painter.fontMetrics();
     if (m_angle != 0) {
         r = rotatedCaptionRect(QSize(metrics.horizontalAdvance(Caption()), metrics.height()), m_angle,
-                               QSize(clientWidth, clientHeight), Alignment(), m_verticalAlignment);
+            QSize(clientWidth, clientHeight), Alignment(), m_verticalAlignment);
     } else if (m_verticalAlignment != vaTop) {
         const int h = painter.boundingRect(r, flags, Caption()).height();
         r.setHeight(h);
@@ -549,7 +549,6 @@ void TProCustomLabel::paintEvent(QPaintEvent *)
 
 TProLabel::TProLabel(QWidget *parent)
     : TProCustomLabel(parent)
-{
-}
+{ }
 
 TProLabel::~TProLabel() = default;

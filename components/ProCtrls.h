@@ -68,7 +68,7 @@ QPoint directionStep(TDirection direction);
 // client and placed by the two alignments, moved so that its top-left corner
 // is the text's starting corner.
 QRect rotatedCaptionRect(QSize text, int angle, QSize client, TCustomLabel::TAlignment alignment,
-                         TVerticalAlignment verticalAlignment);
+    TVerticalAlignment verticalAlignment);
 
 // The values a shadow style writes; ssCustom writes none.
 struct ShadowPreset
@@ -266,7 +266,8 @@ class TProLabel : public TProCustomLabel
     Q_PROPERTY(TColor ShadowColor READ ShadowColor WRITE setShadowColor)
     Q_PROPERTY(bool ShowAccelChar READ ShowAccelChar WRITE setShowAccelChar)
     Q_PROPERTY(bool Transparent READ Transparent WRITE setTransparent)
-    Q_PROPERTY(ProCtrls::TVerticalAlignment VerticalAlignment READ VerticalAlignment WRITE setVerticalAlignment)
+    Q_PROPERTY(
+        ProCtrls::TVerticalAlignment VerticalAlignment READ VerticalAlignment WRITE setVerticalAlignment)
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE setWordWrap)
 

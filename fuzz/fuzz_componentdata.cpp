@@ -4,10 +4,10 @@
 // sequential one. Errors must be Hoverlux::Exception; the stored file
 // component must remove any file it created.
 
-#include "Exception.h"
-#include "FileSrc.h"
-#include "FormData.h"
 #include "SequentialDevice.h"
+#include "core/Exception.h"
+#include "core/FileSrc.h"
+#include "core/FormData.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -61,7 +61,6 @@ private:
 
 namespace {
 
-
 void loadAndRelease(QIODevice &device)
 {
     QString created;
@@ -71,9 +70,8 @@ void loadAndRelease(QIODevice &device)
         TTypes types;
         types.setObjectName(QStringLiteral("types"));
         try {
-            Hoverlux::readComponentData(device, {&rollscript, &types});
-        } catch (const Hoverlux::Exception &) {
-        }
+            Hoverlux::readComponentData(device, { &rollscript, &types });
+        } catch (const Hoverlux::Exception &) { }
         if (rollscript.OwnsFile())
             created = rollscript.FileName();
     }

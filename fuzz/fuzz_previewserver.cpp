@@ -6,7 +6,7 @@
 // half-closes after its bytes; the server must answer in HTTP or not at all,
 // never with a file outside the preview, and close the connection.
 
-#include "PreviewServer.h"
+#include "server/PreviewServer.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,8 +2,8 @@
 // Hoverlux::Exception. The same bytes, taken as a file's content, must also
 // come back unchanged through PackStream and UnpackStream.
 
-#include "Exception.h"
-#include "FileSrc.h"
+#include "core/Exception.h"
+#include "core/FileSrc.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CountingSink sink;
         try {
             TCompressStream().UnpackStream(source, sink);
-        } catch (const Hoverlux::Exception &) {
-        }
+        } catch (const Hoverlux::Exception &) { }
         // Every block costs at least five bytes of input and gives at most
         // one work area of output.
         if (sink.written > qint64(size / 5 + 1) * TCompressStream::kMaxBlock) {
-            std::fprintf(stderr, "unpacked %lld bytes from %zu\n", static_cast<long long>(sink.written), size);
+            std::fprintf(
+                stderr, "unpacked %lld bytes from %zu\n", static_cast<long long>(sink.written), size);
             std::abort();
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ProjectFile.h"
 #include "SettingsSource.h"
 #include "TForm.h"
+#include "project/ProjectFile.h"
 
 #include <memory>
 

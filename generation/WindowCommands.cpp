@@ -44,8 +44,9 @@ protected:
         if (chosen.size() == 1 && !QFileInfo::exists(chosen.constFirst())) {
             MadeFolders made = makeFolders(chosen.constFirst());
             if (!made.failure.isEmpty()) {
-                showMessage(this, QStringLiteral("Cannot make the folder %1: %2")
-                                      .arg(QDir::toNativeSeparators(chosen.constFirst()), made.failure));
+                showMessage(this,
+                    QStringLiteral("Cannot make the folder %1: %2")
+                        .arg(QDir::toNativeSeparators(chosen.constFirst()), made.failure));
                 return;
             }
             madeFolders.made << made.made;
@@ -60,8 +61,7 @@ WindowCommandHost::WindowCommandHost(QWidget *opener, QString scriptPath, ShowCo
     : m_opener(opener)
     , m_scriptPath(std::move(scriptPath))
     , m_showCode(std::move(showCode))
-{
-}
+{ }
 
 void WindowCommandHost::refuse(const QString &reason)
 {
@@ -119,7 +119,7 @@ bool WindowCommandHost::confirmReplacing(const QString &folder, const QStringLis
 {
     const QString text = QStringLiteral("%1 already holds:\n\n%2\n\nReplace %3?")
                              .arg(QDir::toNativeSeparators(folder), existing.join(QLatin1Char('\n')),
-                                  existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+                                 existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
     QMessageBox box(QMessageBox::Question, Application::title(), text, QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);

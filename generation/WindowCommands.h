@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Commands.h"
 #include "CommandDialogs.h"
-#include "MadeFolders.h"
+#include "core/Commands.h"
+#include "core/MadeFolders.h"
 
 #include <QPointer>
 #include <QString>

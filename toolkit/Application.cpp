@@ -45,7 +45,7 @@ ErrorSink &errorSink()
     return sink;
 }
 
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 
 // Title bars and task bars draw the icon at 16 and 32 pixels; the larger
 // sizes come once the first window is drawn.
@@ -171,11 +171,13 @@ void quitOnTerminationSignals()
         QCoreApplication::exit(0);
     });
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(signalNumber, &action, nullptr);
 }
 

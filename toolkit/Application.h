@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exception.h"
-#include "Version.h"
+#include "core/Exception.h"
+#include "core/ProgramName.h"
 
 #include <QString>
 
@@ -15,21 +15,9 @@ class QWidget;
 
 namespace Hoverlux {
 
-// The application object: its title, its main window, the error box and the
+// The application object: its main window, the error box and the
 // ways the program ends.
 namespace Application {
-
-inline const QString &title()
-{
-    static const QString name = QStringLiteral("Hoverlux");
-    return name;
-}
-
-inline const QString &version()
-{
-    static const QString number = QString(programVersion);
-    return number;
-}
 
 // Names the running program on the desktop, matching its desktop entry, and
 // gives every window the program's icon in the sizes that title bars and task
@@ -74,8 +62,7 @@ void quitOnTerminationSignals();
 
 // Wraps a handler so that an exception thrown by it reaches the error box
 // instead of crossing the event loop.
-template <typename Handler>
-auto guard(Handler handler)
+template <typename Handler> auto guard(Handler handler)
 {
     return [handler = std::move(handler)](auto &&...args) {
         try {

@@ -11,12 +11,18 @@ using TColor = quint32;
 
 namespace Hoverlux {
 
-constexpr TColor systemColor(quint32 index) { return 0x80000000u | index; }
+constexpr TColor systemColor(quint32 index)
+{
+    return 0x80000000u | index;
+}
 constexpr TColor rgbColor(int r, int g, int b)
 {
     return quint32(r & 0xFF) | (quint32(g & 0xFF) << 8) | (quint32(b & 0xFF) << 16);
 }
-constexpr bool isSystemColor(TColor color) { return (color & 0x80000000u) != 0; }
+constexpr bool isSystemColor(TColor color)
+{
+    return (color & 0x80000000u) != 0;
+}
 
 // Resolves a stored colour to what is painted: a system colour through the
 // role of the palette that stands for it (the button face is Button, its

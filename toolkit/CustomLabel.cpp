@@ -97,8 +97,8 @@ QSize TCustomLabel::textExtent(const QString &text) const
 {
     const QFontMetrics metrics(font());
     if (m_wordWrap) {
-        const QRect bounds = metrics.boundingRect(QRect(0, 0, qMax(width(), 1), 100000),
-                                                  drawTextFlags(), text);
+        const QRect bounds
+            = metrics.boundingRect(QRect(0, 0, qMax(width(), 1), 100000), drawTextFlags(), text);
         return bounds.size();
     }
     const QRect bounds = metrics.boundingRect(QRect(0, 0, 100000, 100000), drawTextFlags(), text);
@@ -110,13 +110,9 @@ void TCustomLabel::CMFontChanged()
     AdjustBounds();
 }
 
-void TCustomLabel::CMMouseEnter()
-{
-}
+void TCustomLabel::CMMouseEnter() { }
 
-void TCustomLabel::CMMouseLeave()
-{
-}
+void TCustomLabel::CMMouseLeave() { }
 
 void TCustomLabel::AdjustBounds()
 {
@@ -174,7 +170,8 @@ void TCustomLabel::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), backgroundColor());
     painter.setFont(font());
     // Disabled, the caption greys out as the other controls of its window do.
-    painter.setPen(isEnabled() ? paintedFontColor() : palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(
+        isEnabled() ? paintedFontColor() : palette().color(QPalette::Disabled, QPalette::WindowText));
     painter.drawText(rect(), drawTextFlags(), m_caption);
 }
 

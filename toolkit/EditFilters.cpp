@@ -1,6 +1,6 @@
 #include "EditFilters.h"
 
-#include "ScriptText.h"
+#include "core/ScriptText.h"
 
 #include <QClipboard>
 #include <QEvent>

@@ -6,8 +6,11 @@
 #include "Colors.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -27,7 +30,8 @@ constexpr char fontColorProperty[] = "FontColor";
 // colour; a plain label may carry an explicit text colour of its own.
 bool hasOwnColours(const QWidget *widget)
 {
-    if (isFlatEdit(widget) || qobject_cast<const TFlatComboBox *>(widget) || qobject_cast<const TFlatMemo *>(widget))
+    if (isFlatEdit(widget) || qobject_cast<const TFlatComboBox *>(widget)
+        || qobject_cast<const TFlatMemo *>(widget))
         return true;
     return qobject_cast<const QLabel *>(widget) && widget->property(fontColorProperty).isValid();
 }
@@ -42,7 +46,28 @@ QColor frameLine(const QPalette &palette)
         return mid;
     const QColor text = palette.color(QPalette::WindowText);
     return QColor((window.red() * 3 + text.red() * 2) / 5, (window.green() * 3 + text.green() * 2) / 5,
-                  (window.blue() * 3 + text.blue() * 2) / 5);
+        (window.blue() * 3 + text.blue() * 2) / 5);
+}
+
+// A ring two pixels wide just inside rect.
+void drawFocusRing(QPainter *painter, const QRect &rect, const QColor &colour)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const int w = 2;
+    painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), w), colour);
+    painter->fillRect(QRect(rect.left(), rect.bottom() - w + 1, rect.width(), w), colour);
+    painter->fillRect(QRect(rect.left(), rect.top(), w, rect.height()), colour);
+    painter->fillRect(QRect(rect.right() - w + 1, rect.top(), w, rect.height()), colour);
+    painter->restore();
+}
+
+bool hasKeyboardFocus(const QWidget *widget, const QStyleOption *option)
+{
+    if (option->state & QStyle::State_HasFocus)
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(widget);
+    return combo && combo->lineEdit() && combo->lineEdit()->hasFocus();
 }
 
 void drawFrame(QPainter *painter, const QRect &rect, const QColor &fill, const QColor &line)
@@ -59,10 +84,34 @@ void drawFrame(QPainter *painter, const QRect &rect, const QColor &fill, const Q
 
 } // namespace
 
+QColor focusMarkColour(const QPalette &palette, const QList<QColor> &unfocused)
+{
+    QColor best;
+    double bestWorst = -1;
+    for (const QColor &candidate : { palette.color(QPalette::Highlight), palette.color(QPalette::WindowText),
+             palette.color(QPalette::ButtonText), QColor(Qt::black), QColor(Qt::white) }) {
+        double worst = 21;
+        for (const QColor &colour : unfocused)
+            worst = std::min(worst, contrastRatio(candidate, colour));
+        if (worst >= 3.0)
+            return candidate;
+        if (worst > bestWorst) {
+            best = candidate;
+            bestWorst = worst;
+        }
+    }
+    return best;
+}
+
+void drawFocusMark(
+    QPainter *painter, const QRect &rect, const QPalette &palette, const QList<QColor> &unfocused)
+{
+    drawFocusRing(painter, rect, focusMarkColour(palette, unfocused));
+}
+
 FlatStyle::FlatStyle()
     : QProxyStyle(nullptr)
-{
-}
+{ }
 
 void FlatStyle::install()
 {
@@ -108,7 +157,7 @@ void FlatStyle::applyColours(QWidget *widget)
         } else if (qobject_cast<QLabel *>(widget)) {
             const QVariant stored = widget->property(fontColorProperty);
             own.setColor(g, QPalette::WindowText,
-                         textColor(TColor(stored.toUInt()), inherited, inherited.color(g, QPalette::Window), true));
+                textColor(TColor(stored.toUInt()), inherited, inherited.color(g, QPalette::Window), true));
         } else {
             own.setColor(g, QPalette::Base, inherited.color(g, QPalette::Button));
         }
@@ -120,15 +169,16 @@ void FlatStyle::applyColours(QWidget *widget)
 
 bool FlatStyle::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_applying && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
+    if (!m_applying
+        && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && hasOwnColours(widget))
             applyColours(widget);
     }
     return QProxyStyle::eventFilter(watched, event);
 }
 
-int FlatStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                         QStyleHintReturn *returnData) const
+int FlatStyle::styleHint(
+    StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const
 {
     // TForm opens the menu bar on a lone Alt itself; the menu bar's own
     // handling, where a style turns it on, would toggle it back.
@@ -137,14 +187,17 @@ int FlatStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidg
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                              const QWidget *widget) const
+void FlatStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {
     const QPalette &palette = option->palette;
     switch (element) {
     case PE_PanelLineEdit:
         if (isFlatEdit(widget)) {
             drawFrame(painter, option->rect, palette.color(QPalette::Button), frameLine(palette));
+            if (option->state & State_HasFocus)
+                drawFocusMark(
+                    painter, option->rect, palette, { frameLine(palette), palette.color(QPalette::Button) });
             return;
         }
         break;
@@ -161,28 +214,31 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
                 return color == clDefault ? fallback : toQColor(color, palette);
             };
             const QColor line = focused ? own(button->ColorFocused(), palette.color(QPalette::Shadow))
-                : hovered                ? palette.color(QPalette::Dark)
-                                         : own(button->ColorBorder(), frameLine(palette));
+                : hovered               ? palette.color(QPalette::Dark)
+                                        : own(button->ColorBorder(), frameLine(palette));
             const QColor face = down ? own(button->ColorDown(), palette.color(QPalette::Midlight))
                                      : palette.color(QPalette::Button);
             drawFrame(painter, option->rect, face, line);
-            // A focused frame in the face's own colour (as the large buttons
-            // ask for) or close to it shows nothing: a dotted rectangle in
-            // the caption's colour inside the frame shows the focus instead.
-            if (focused && contrastRatio(line, face) < 3.0) {
-                painter->save();
-                painter->setRenderHint(QPainter::Antialiasing, false);
-                painter->setPen(QPen(palette.color(QPalette::ButtonText), 1, Qt::DotLine));
-                painter->setBrush(Qt::NoBrush);
-                painter->drawRect(option->rect.adjusted(2, 2, -3, -3));
-                painter->restore();
+            // The frame a button asks for when focused may be close to its
+            // face (the large buttons use the face's own colour): a ring that
+            // stands out from the unfocused frame and face shows the focus.
+            if (focused) {
+                const QColor unfocusedLine = own(button->ColorBorder(), frameLine(palette));
+                drawFocusMark(
+                    painter, option->rect, palette, { unfocusedLine, face, palette.color(QPalette::Dark) });
             }
             return;
         }
         break;
     case PE_FrameFocusRect:
         if (qobject_cast<const TFlatButton *>(widget))
-            return; // the darker frame shows the focus
+            return; // the ring of PE_PanelButtonCommand shows the focus
+        if (qobject_cast<const QCheckBox *>(widget)) {
+            // Around the caption, within the box, on the window's colour.
+            const QRect around = option->rect.adjusted(-1, -1, 1, 1) & widget->rect();
+            drawFocusMark(painter, around, palette, { palette.color(QPalette::Window) });
+            return;
+        }
         break;
     default:
         break;
@@ -190,8 +246,8 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-QSize FlatStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
-                                  const QWidget *widget) const
+QSize FlatStyle::sizeFromContents(
+    ContentsType type, const QStyleOption *option, const QSize &contentsSize, const QWidget *widget) const
 {
     // A flat button needs its picture and caption and a frame, not the
     // desktop's minimum button width.
@@ -200,8 +256,8 @@ QSize FlatStyle::sizeFromContents(ContentsType type, const QStyleOption *option,
     return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
 }
 
-QRect FlatStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
-                                const QWidget *widget) const
+QRect FlatStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+    SubControl subControl, const QWidget *widget) const
 {
     const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
     if (control != CC_GroupBox || !box || !qobject_cast<const TFlatGroupBox *>(widget))
@@ -222,9 +278,20 @@ QRect FlatStyle::subControlRect(ComplexControl control, const QStyleOptionComple
     }
 }
 
-void FlatStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
-                                   const QWidget *widget) const
+void FlatStyle::drawComplexControl(
+    ComplexControl control, const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const
 {
+    if (control == CC_ComboBox && qobject_cast<const TFlatComboBox *>(widget)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Its edit field covers the inside; the ring takes the outer edge.
+        if (hasKeyboardFocus(widget, option)) {
+            const QPalette &palette = option->palette;
+            drawFocusMark(painter, option->rect, palette,
+                { frameLine(palette), palette.color(QPalette::Button), palette.color(QPalette::Window),
+                    palette.color(QPalette::Dark) });
+        }
+        return;
+    }
     const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
     if (control != CC_GroupBox || !box || !qobject_cast<const TFlatGroupBox *>(widget)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -237,7 +304,7 @@ void FlatStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
     drawFrame(painter, frame, QColor(), frameLine(option->palette));
     painter->restore();
     drawItemText(painter, label, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic, option->palette,
-                 option->state & State_Enabled, box->text, QPalette::WindowText);
+        option->state & State_Enabled, box->text, QPalette::WindowText);
 }
 
 } // namespace Hoverlux

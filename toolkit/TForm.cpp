@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWindow>
@@ -32,7 +32,7 @@ void setUpWindowLook()
         // QFontDatabase::hasFamily has fontconfig resolve every name.
         const QStringList installed = QFontDatabase::families();
         QStringList faces;
-        for (const char *face : {"MS Sans Serif", "Liberation Sans", "Arial"}) {
+        for (const char *face : { "MS Sans Serif", "Liberation Sans", "Arial" }) {
             if (installed.contains(QLatin1String(face)))
                 faces << QLatin1String(face);
         }
@@ -45,7 +45,6 @@ void setUpWindowLook()
         formFont.setPointSize(8);
         QApplication::setFont(formFont);
         Hoverlux::FlatStyle::install();
-        Hoverlux::describeMessageBoxes();
         Hoverlux::keepDialogsAboveBlockedWindows();
         return true;
     }();
@@ -94,7 +93,8 @@ protected:
                 break;
             m_altAlone = false;
             if (auto *form = qobject_cast<TForm *>(widget->window()))
-                QMetaObject::invokeMethod(form, [form] { form->openMenuBar(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    form, [form] { form->openMenuBar(); }, Qt::QueuedConnection);
             break;
         }
         case QEvent::Shortcut:
@@ -168,8 +168,8 @@ void TForm::setBorderIcons(int icons)
 void TForm::applyWindowFlags()
 {
     const int icons = m_borderIcons;
-    Qt::WindowFlags flags = (m_opener ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::MSWindowsFixedSizeDialogHint;
+    Qt::WindowFlags flags = (m_opener ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
     if (icons & biSystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (icons & biMinimize)
@@ -202,9 +202,7 @@ void TForm::applyOpener()
         windowHandle()->setTransientParent(m_opener->windowHandle());
 }
 
-void TForm::FormClose(CloseAction &)
-{
-}
+void TForm::FormClose(CloseAction &) { }
 
 void TForm::Close()
 {
@@ -280,7 +278,8 @@ void TForm::fitCaptionsToFont()
         // Where even the parent is too narrow, a smaller size of the same
         // face keeps the caption whole.
         QFont font = label->font();
-        while (QFontMetrics(font).horizontalAdvance(label->text()) > room && QFontInfo(font).pixelSize() > 8) {
+        while (
+            QFontMetrics(font).horizontalAdvance(label->text()) > room && QFontInfo(font).pixelSize() > 8) {
             font.setPixelSize(QFontInfo(font).pixelSize() - 1);
             label->setFont(font);
         }
@@ -393,6 +392,9 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
             return false;
         if (current->menu()) {
             m_menuBar->setActiveAction(current);
+        } else if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            // Down opens a menu; on a command such as "Exit" it must not run it.
+            return true;
         } else {
             m_menuBar->setActiveAction(nullptr);
             restoreFocus();

@@ -3,9 +3,9 @@
 //
 //   hoverlux_store <rollscript.js> <out>
 
-#include "Exception.h"
-#include "FileSrc.h"
-#include "FormData.h"
+#include "core/Exception.h"
+#include "core/FileSrc.h"
+#include "core/FormData.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

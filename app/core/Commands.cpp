@@ -1,11 +1,11 @@
-#include "Commands.h"
+#include "core/Commands.h"
 
-#include "Exception.h"
-#include "ExportWriter.h"
-#include "GenerationChecks.h"
-#include "RolloverOutput.h"
-#include "SafeFile.h"
-#include "ScriptWriter.h"
+#include "core/Exception.h"
+#include "core/RolloverOutput.h"
+#include "core/SafeFile.h"
+#include "rules/ExportWriter.h"
+#include "rules/GenerationChecks.h"
+#include "rules/ScriptWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

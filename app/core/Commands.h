@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PreviewAddress.h"
-#include "ProjectFile.h"
+#include "project/ProjectFile.h"
+#include "server/PreviewAddress.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,14 +32,14 @@ public:
     virtual QString askFolder() = 0;
     // Takes away the folders askFolder made, when the export ends before its
     // files are in place.
-    virtual void removeMadeFolders() {}
+    virtual void removeMadeFolders() { }
     // Whether the files the folder holds under export names may be replaced.
     virtual bool confirmReplacing(const QString &folder, const QStringList &existing) = 0;
     // The file to save the script as, proposed proposedName; empty to stop.
     virtual QString askFileName(const QString &proposedName) = 0;
     // Around the questions of one export: from the folder to the written files.
-    virtual void beginQuestions() {}
-    virtual void endQuestions() {}
+    virtual void beginQuestions() { }
+    virtual void endQuestions() { }
 
     // Hands a written page to the browser, with the names of the files it uses.
     virtual void openPage(ServedPage kind, const QString &pagePath, const QStringList &fileNames) = 0;

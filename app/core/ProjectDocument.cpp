@@ -1,4 +1,4 @@
-#include "ProjectDocument.h"
+#include "core/ProjectDocument.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProjectFile.h"
+#include "project/ProjectFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "RolloverOutput.h"
+#include "core/RolloverOutput.h"
 
-#include "BrowserText.h"
-#include "Exception.h"
-#include "GenerationChecks.h"
-#include "PictureSize.h"
-#include "RolloverRules.h"
-#include "ScriptWriter.h"
+#include "core/Exception.h"
+#include "core/PictureSize.h"
+#include "rules/BrowserText.h"
+#include "rules/GenerationChecks.h"
+#include "rules/RolloverRules.h"
+#include "rules/ScriptWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

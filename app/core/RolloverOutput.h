@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ExportWriter.h"
-#include "ModernCode.h"
-#include "PreviewWriter.h"
-#include "ProjectFile.h"
+#include "project/ProjectFile.h"
+#include "rules/ExportWriter.h"
+#include "rules/ModernCode.h"
+#include "rules/PreviewWriter.h"
 
 #include <QByteArray>
 #include <QList>

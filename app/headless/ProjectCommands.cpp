@@ -1,13 +1,13 @@
-#include "ProjectCommands.h"
+#include "headless/ProjectCommands.h"
 
-#include "Commands.h"
-#include "Exception.h"
-#include "FileSrc.h"
-#include "FormData.h"
-#include "MadeFolders.h"
-#include "ProjectFile.h"
-#include "SafeFile.h"
-#include "ScriptWriter.h"
+#include "core/Commands.h"
+#include "core/Exception.h"
+#include "core/FileSrc.h"
+#include "core/FormData.h"
+#include "core/MadeFolders.h"
+#include "core/SafeFile.h"
+#include "project/ProjectFile.h"
+#include "rules/ScriptWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,8 +40,7 @@ public:
     CommandLineHost(QString projectPath, std::FILE *err)
         : m_projectPath(std::move(projectPath))
         , m_err(err)
-    {
-    }
+    { }
 
     QString scriptPath() const override
     {
@@ -62,8 +61,8 @@ public:
     void tell(const QString &message) override { say(m_err, message); }
     void tellRecovered(const QString &found) override { say(m_err, found); }
     QString askFileName(const QString &) override { return {}; }
-    void openPage(ServedPage, const QString &, const QStringList &) override {}
-    void showCode(const QStringList &, const QStringList &) override {}
+    void openPage(ServedPage, const QString &, const QStringList &) override { }
+    void showCode(const QStringList &, const QStringList &) override { }
     QString askFolder() override { return {}; }
     bool confirmReplacing(const QString &, const QStringList &) override { return false; }
 
@@ -87,16 +86,16 @@ public:
         , m_folder(std::move(folder))
         , m_force(force)
         , m_err(err)
-    {
-    }
+    { }
 
     QString askFolder() override
     {
         if (!QFileInfo::exists(m_folder)) {
             m_madeFolders = makeFolders(m_folder);
             if (!m_madeFolders.failure.isEmpty()) {
-                say(m_err, u"Cannot make the folder %1: %2"_s.arg(QDir::toNativeSeparators(m_folder),
-                                                                 m_madeFolders.failure));
+                say(m_err,
+                    u"Cannot make the folder %1: %2"_s.arg(
+                        QDir::toNativeSeparators(m_folder), m_madeFolders.failure));
                 return {};
             }
         }
@@ -109,9 +108,9 @@ public:
     {
         if (m_force)
             return true;
-        say(m_err, u"%1 already holds %2: add --force to replace %3"_s.arg(QDir::toNativeSeparators(folder),
-                                                                          existing.join(u", "_s),
-                                                                          existing.size() == 1 ? u"it"_s : u"them"_s));
+        say(m_err,
+            u"%1 already holds %2: add --force to replace %3"_s.arg(QDir::toNativeSeparators(folder),
+                existing.join(u", "_s), existing.size() == 1 ? u"it"_s : u"them"_s));
         return false;
     }
 
@@ -132,13 +131,13 @@ public:
         : CommandLineHost(projectPath, err)
         , m_out(out)
         , m_err(err)
-    {
-    }
+    { }
 
     void showCode(const QStringList &headLines, const QStringList &bodyLines) override
     {
         const QByteArray text = ((headLines + bodyLines).join(u'\n') + u'\n').toUtf8();
-        if (std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), m_out) != static_cast<size_t>(text.size())
+        if (std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), m_out)
+                != static_cast<size_t>(text.size())
             || std::fflush(m_out) != 0) {
             say(m_err, u"Cannot write the code: %1"_s.arg(systemErrorText(errno)));
             m_written = false;

@@ -8,7 +8,8 @@
 
 namespace Spawn {
 
-pid_t start(std::vector<std::string> arguments, std::vector<std::string> environment, const std::string &errorPath)
+pid_t start(
+    std::vector<std::string> arguments, std::vector<std::string> environment, const std::string &errorPath)
 {
     std::vector<char *> argv;
     for (std::string &argument : arguments)

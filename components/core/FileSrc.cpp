@@ -1,9 +1,9 @@
-#include "FileSrc.h"
+#include "core/FileSrc.h"
 
-#include "ByteStream.h"
-#include "Exception.h"
-#include "SafeFile.h"
-#include "TempFolder.h"
+#include "core/ByteStream.h"
+#include "core/Exception.h"
+#include "core/SafeFile.h"
+#include "core/TempFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,8 +89,7 @@ struct InflateStream
 
 TFileSource::TFileSource(QObject *owner)
     : QObject(owner)
-{
-}
+{ }
 
 TFileSource::~TFileSource()
 {
@@ -137,16 +136,17 @@ namespace {
 std::pair<QString, Hoverlux::FileHandle> createTempFile(const QString &extension)
 {
     const QString base = Hoverlux::privateTempFolder() + QStringLiteral("~fs")
-                         + QString::number(QTime::currentTime().second());
+        + QString::number(QTime::currentTime().second());
     // The extension comes from stored data: it must not lead out of the folder.
     const bool extensionIsPlain = !extension.contains(QLatin1Char('/')) && !extension.contains(QChar(0));
     for (quint64 n = 0;; ++n) {
         const QString candidate = base + QString::number(n) + extension;
         if (!extensionIsPlain)
-            throw Exception(QStringLiteral("Cannot open file %1: %2").arg(candidate, QString::fromLocal8Bit(std::strerror(EINVAL))));
+            throw Exception(QStringLiteral("Cannot open file %1: %2")
+                                .arg(candidate, QString::fromLocal8Bit(std::strerror(EINVAL))));
         try {
             // Exclusive: a name taken since we looked is skipped, never opened.
-            return {candidate, Hoverlux::SafeFile::createExclusive(candidate)};
+            return { candidate, Hoverlux::SafeFile::createExclusive(candidate) };
         } catch (const Hoverlux::FileError &error) {
             if (error.errorCode() != EEXIST)
                 throw Exception(QStringLiteral("Cannot open file %1").arg(error.message()));
@@ -221,9 +221,14 @@ int TFileSource::removeStaleTempFiles()
             const char *name = entry->d_name;
             if (std::strncmp(name, "~fs", 3) != 0 || name[3] < '0' || name[3] > '9')
                 continue;
-            const Hoverlux::FileHandle file(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-            struct stat opened {};
-            struct stat named {};
+            const Hoverlux::FileHandle file(
+                ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+            struct stat opened
+            {
+            };
+            struct stat named
+            {
+            };
             // Only a regular file of ours that nobody holds, still under its name.
             if (file.isOpen() && ::fstat(file.fd(), &opened) == 0 && S_ISREG(opened.st_mode)
                 && opened.st_uid == ::geteuid() && opened.st_mtime + settling < now
@@ -243,7 +248,7 @@ void TFileSource::WriteFileData(QIODevice &stream)
 {
     if (!QFileInfo(m_fileName).isFile()) {
         throw Exception(objectName() + QStringLiteral(" cannot store file: ") + m_fileName
-                        + QStringLiteral(" (file is missing)"));
+            + QStringLiteral(" (file is missing)"));
     }
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -251,7 +256,7 @@ void TFileSource::WriteFileData(QIODevice &stream)
     const qint64 size = file.size();
     if (size > std::numeric_limits<qint32>::max()) {
         throw Exception(objectName() + QStringLiteral(" cannot store file: ") + m_fileName
-                        + QStringLiteral(" (file is larger than 2 GiB)"));
+            + QStringLiteral(" (file is larger than 2 GiB)"));
     }
     if (m_compress) {
         TCompressStream().PackStream(file, stream, size);
@@ -274,8 +279,7 @@ TCompressStream::TCompressStream()
     : Signature(QByteArrayLiteral("PMCS10"))
     , m_piece(new char[kMaxBlock])
     , m_payload(new char[kMaxBlock])
-{
-}
+{ }
 
 TCompressStream::~TCompressStream() = default;
 

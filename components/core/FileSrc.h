@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormData.h"
-#include "SafeFile.h"
+#include "core/FormData.h"
+#include "core/SafeFile.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "ProjectFile.h"
+#include "project/ProjectFile.h"
 
-#include "Exception.h"
-#include "GenerationChecks.h"
-#include "SafeFile.h"
-#include "ScriptText.h"
-#include "ScriptWriter.h"
+#include "core/Exception.h"
+#include "core/SafeFile.h"
+#include "core/ScriptText.h"
+#include "rules/GenerationChecks.h"
+#include "rules/ScriptWriter.h"
 
 #include <QDir>
 #include <QFile>

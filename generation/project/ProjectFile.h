@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModernCode.h"
-#include "RolloverRules.h"
+#include "rules/ModernCode.h"
+#include "rules/RolloverRules.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>

@@ -1,4 +1,4 @@
-#include "BrowserText.h"
+#include "rules/BrowserText.h"
 
 #include <algorithm>
 
@@ -16,7 +16,8 @@ QByteArray crlfText(const QStringList &lines)
 
 QByteArray browserText(const QByteArray &utf8)
 {
-    const bool ascii = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = std::all_of(
+        utf8.cbegin(), utf8.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return ascii ? utf8 : QByteArrayLiteral("\xEF\xBB\xBF") + utf8;
 }
 

@@ -1,9 +1,9 @@
-#include "ExportWriter.h"
+#include "rules/ExportWriter.h"
 
-#include "Exception.h"
-#include "FolderTransaction.h"
-#include "PictureFile.h"
-#include "SafeFile.h"
+#include "core/Exception.h"
+#include "core/FolderTransaction.h"
+#include "core/PictureFile.h"
+#include "core/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,8 @@ FileHandle openExportPicture(const QString &path)
         return openPicture(path);
     } catch (const FileError &error) {
         if (error.errorCode() != 0)
-            throw Exception(QStringLiteral("Cannot read the picture %1: %2").arg(shown(path), error.reason()));
+            throw Exception(
+                QStringLiteral("Cannot read the picture %1: %2").arg(shown(path), error.reason()));
         throw Exception(QStringLiteral("The picture %1 cannot be used: %2").arg(shown(path), error.reason()));
     }
 }
@@ -52,10 +53,41 @@ bool alreadyInPlace(const ExportFile &file, const QDir &folder)
     return !file.sourcePath.isEmpty() && sameFile(file.sourcePath, folder.filePath(file.name));
 }
 
+// Whether the export would leave the folder's file under file's name as it
+// is: a regular file holding exactly its bytes and, for a picture, open to
+// no more users than a new copy. A picture that cannot be read counts as
+// different: the export says why.
+bool leavesAlone(const ExportFile &file, int folder, const QString &path)
+{
+    try {
+        const FileHandle existing = SafeFile::openExistingRegular(folder, QFile::encodeName(file.name));
+        if (!existing.isOpen())
+            return false;
+        if (file.sourcePath.isEmpty())
+            return SafeFile::holdsBytes(existing, path, file.content);
+        const FileHandle source = SafeFile::openRegular(file.sourcePath);
+        struct stat sourceInfo
+        {
+        };
+        struct stat held
+        {
+        };
+        return SafeFile::sameBytes(source, file.sourcePath, existing, path)
+            && ::fstat(source.fd(), &sourceInfo) == 0 && ::fstat(existing.fd(), &held) == 0
+            && (held.st_mode & 07777 & ~(sourceInfo.st_mode & 0666)) == 0;
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
 bool alreadyInPlace(const ExportFile &file, int folder)
 {
-    struct stat source {};
-    struct stat there {};
+    struct stat source
+    {
+    };
+    struct stat there
+    {
+    };
     return !file.sourcePath.isEmpty() && ::stat(QFile::encodeName(file.sourcePath).constData(), &source) == 0
         && ::fstatat(folder, QFile::encodeName(file.name).constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
         && source.st_dev == there.st_dev && source.st_ino == there.st_ino;
@@ -68,10 +100,11 @@ bool alreadyInPlace(const ExportFile &file, int folder)
 
 } // namespace
 
-QList<ExportFile> exportFolderFiles(const ExportFile &script, const RolloverSettings &settings, const ExportFile &page)
+QList<ExportFile> exportFolderFiles(
+    const ExportFile &script, const RolloverSettings &settings, const ExportFile &page)
 {
-    QList<ExportFile> files{script};
-    QStringList pictures{settings.upPath};
+    QList<ExportFile> files { script };
+    QStringList pictures { settings.upPath };
     if (settings.secondImage)
         pictures << settings.downPath;
     if (settings.onClickImage)
@@ -81,25 +114,29 @@ QList<ExportFile> exportFolderFiles(const ExportFile &script, const RolloverSett
         const QString name = pictureFileName(picture);
         if (name.isEmpty() || name == u"." || name == u"..")
             throw Exception(QStringLiteral("The picture path %1 names no file").arg(shown(picture)));
-        const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == name; });
+        const auto clash = std::find_if(
+            files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == name; });
         if (clash != files.cend()) {
             if (!clash->sourcePath.isEmpty() && sameFile(clash->sourcePath, picture))
                 continue;
             const QString other = clash->sourcePath.isEmpty() ? clash->name : shown(clash->sourcePath);
-            throw Exception(QStringLiteral("%1 and %2 would both be exported as %3, but the page can show only one "
-                                           "of them: give one of the pictures another file name")
-                                .arg(other, shown(picture), name));
+            throw Exception(
+                QStringLiteral("%1 and %2 would both be exported as %3, but the page can show only one "
+                               "of them: give one of the pictures another file name")
+                    .arg(other, shown(picture), name));
         }
         openExportPicture(picture);
-        files.append({name, {}, picture});
+        files.append({ name, {}, picture });
     }
 
     const QString &pageName = page.name;
-    const auto clash = std::find_if(files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == pageName; });
+    const auto clash = std::find_if(
+        files.cbegin(), files.cend(), [&](const ExportFile &file) { return file.name == pageName; });
     if (clash != files.cend()) {
-        throw Exception(QStringLiteral("The picture %1 would be exported under the name of the page, %2: give it "
-                                       "another file name")
-                            .arg(shown(clash->sourcePath), pageName));
+        throw Exception(
+            QStringLiteral("The picture %1 would be exported under the name of the page, %2: give it "
+                           "another file name")
+                .arg(shown(clash->sourcePath), pageName));
     }
     files.append(page);
     return files;
@@ -109,10 +146,20 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
 {
     QStringList existing;
     const QDir dir(folder);
+    const FileHandle folderHandle(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const ExportFile &file : files) {
-        struct stat info {};
-        if (!alreadyInPlace(file, dir) && ::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) == 0)
-            existing << file.name;
+        struct stat info
+        {
+        };
+        if (alreadyInPlace(file, dir)
+            || ::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) != 0)
+            continue;
+        // A file that already holds what the export would write is not replaced, so nobody is asked.
+        if (folderHandle.isOpen() && S_ISREG(info.st_mode)
+            && leavesAlone(file, folderHandle.fd(), dir.filePath(file.name)))
+            continue;
+        existing << file.name;
     }
     return existing;
 }
@@ -122,22 +169,30 @@ ExportFolder::ExportFolder(const QString &path)
     , m_resolved(path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat entry {};
+    struct stat entry
+    {
+    };
     if (::lstat(name.constData(), &entry) != 0)
         refuseFolder(path, systemErrorText(errno));
     if (S_ISLNK(entry.st_mode)) {
-        struct stat target {};
+        struct stat target
+        {
+        };
         const QString leadsTo = QFileInfo(path).canonicalFilePath();
         if (::stat(name.constData(), &target) != 0 || leadsTo.isEmpty())
             refuseFolder(path, QStringLiteral("it is a link that leads nowhere"));
         if (entry.st_uid != ::geteuid() || target.st_uid != ::geteuid())
-            refuseFolder(path, QStringLiteral("it is a link to %1, and another user owns the link or that folder; "
-                                              "name the folder itself")
-                                   .arg(shown(leadsTo)));
+            refuseFolder(path,
+                QStringLiteral("it is a link to %1, and another user owns the link or that folder; "
+                               "name the folder itself")
+                    .arg(shown(leadsTo)));
         m_resolved = leadsTo;
     }
-    m_dir = FileHandle(::open(QFile::encodeName(m_resolved).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat held {};
+    m_dir = FileHandle(
+        ::open(QFile::encodeName(m_resolved).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat held
+    {
+    };
     if (!m_dir.isOpen() || ::fstat(m_dir.fd(), &held) != 0)
         refuseFolder(path, systemErrorText(errno == ELOOP ? ENOTDIR : errno));
     m_device = held.st_dev;
@@ -146,25 +201,35 @@ ExportFolder::ExportFolder(const QString &path)
 
 void ExportFolder::checkUnchanged() const
 {
-    struct stat now {};
+    struct stat now
+    {
+    };
     const bool same = ::lstat(QFile::encodeName(m_resolved).constData(), &now) == 0 && S_ISDIR(now.st_mode)
         && now.st_dev == m_device && now.st_ino == m_inode;
-    struct stat through {};
+    struct stat through
+    {
+    };
     const bool linkSame = m_resolved == m_path
         || (::stat(QFile::encodeName(m_path).constData(), &through) == 0 && through.st_dev == m_device
             && through.st_ino == m_inode);
     if (!same || !linkSame)
-        refuseFolder(m_path, QStringLiteral("it is no longer the folder that was chosen (it was moved or replaced "
-                                            "meanwhile); nothing was written"));
+        refuseFolder(m_path,
+            QStringLiteral("it is no longer the folder that was chosen (it was moved or replaced "
+                           "meanwhile); nothing was written"));
 }
 
 QStringList existingExportFiles(const QList<ExportFile> &files, const ExportFolder &folder)
 {
     QStringList existing;
     for (const ExportFile &file : files) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (!alreadyInPlace(file, folder.fd())
-            && ::fstatat(folder.fd(), QFile::encodeName(file.name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            && ::fstatat(folder.fd(), QFile::encodeName(file.name).constData(), &info, AT_SYMLINK_NOFOLLOW)
+                == 0
+            && !(S_ISREG(info.st_mode)
+                && leavesAlone(file, folder.fd(), folder.path() + QLatin1Char('/') + file.name)))
             existing << file.name;
     }
     return existing;

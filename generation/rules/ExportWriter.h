@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RolloverRules.h"
-#include "SafeFile.h"
+#include "core/SafeFile.h"
+#include "rules/RolloverRules.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -31,7 +31,8 @@ struct ExportFile
 // picture cannot be read (naming it and the system's reason), when a path
 // names no file, and when two different pictures, or a picture and the script
 // or page, would take one name.
-QList<ExportFile> exportFolderFiles(const ExportFile &script, const RolloverSettings &settings, const ExportFile &page);
+QList<ExportFile> exportFolderFiles(
+    const ExportFile &script, const RolloverSettings &settings, const ExportFile &page);
 
 // A folder chosen for an export, held open from the choice to the write, so
 // that the files go into the folder the user was asked about and nowhere

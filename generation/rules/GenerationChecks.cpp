@@ -1,7 +1,7 @@
-#include "GenerationChecks.h"
+#include "rules/GenerationChecks.h"
 
-#include "PictureFile.h"
-#include "ScriptText.h"
+#include "core/PictureFile.h"
+#include "core/ScriptText.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,8 @@ QString scriptAddressScheme(const QString &url)
             break;
         const char16_t u = c.unicode();
         const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-        if (!letter && (scheme.isEmpty() || !((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.')))
+        if (!letter
+            && (scheme.isEmpty() || !((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.')))
             return {};
         scheme += c.toLower();
         if (scheme.size() > 10)
@@ -84,7 +85,8 @@ QString linkAddressRefusal(const QString &url)
     const QString scheme = scriptAddressScheme(url);
     if (scheme.isEmpty())
         return {};
-    return u"The linked URL \"%1\" is a %2: address, which could run script in the page: link to a page or a file "
+    return u"The linked URL \"%1\" is a %2: address, which could run script in the page: link to a page or a "
+           u"file "
            u"instead"_s.arg(url, scheme);
 }
 
@@ -141,7 +143,9 @@ QString pictureRefusal(const RolloverSettings &settings)
         if (!picture.switchedOn || !isPictureChosen(picture.path))
             continue;
         // What is no file at all, or cannot be read, each command reports as it reads the pictures.
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(QFile::encodeName(picture.path).constData(), &info) != 0
             || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
             continue;
@@ -150,8 +154,8 @@ QString pictureRefusal(const RolloverSettings &settings)
         } catch (const FileError &error) {
             if (error.errorCode() != 0)
                 continue;
-            return u"The %1 picture %2 cannot be used: %3"_s.arg(QStringView(picture.role),
-                                                                QDir::toNativeSeparators(picture.path), error.reason());
+            return u"The %1 picture %2 cannot be used: %3"_s.arg(
+                QStringView(picture.role), QDir::toNativeSeparators(picture.path), error.reason());
         }
     }
     return {};

@@ -1,6 +1,6 @@
-#include "MarkupText.h"
+#include "rules/MarkupText.h"
 
-#include "ScriptText.h"
+#include "core/ScriptText.h"
 
 #include <QList>
 #include <QStringView>

@@ -1,7 +1,7 @@
-#include "ModernCode.h"
+#include "rules/ModernCode.h"
 
-#include "Exception.h"
-#include "MarkupText.h"
+#include "core/Exception.h"
+#include "rules/MarkupText.h"
 
 #include <QRegularExpression>
 #include <QUrl>

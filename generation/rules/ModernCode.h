@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RolloverRules.h"
+#include "rules/RolloverRules.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>

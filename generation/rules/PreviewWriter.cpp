@@ -1,8 +1,8 @@
-#include "PreviewWriter.h"
+#include "rules/PreviewWriter.h"
 
-#include "Exception.h"
-#include "PictureFile.h"
-#include "SafeFile.h"
+#include "core/Exception.h"
+#include "core/PictureFile.h"
+#include "core/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>

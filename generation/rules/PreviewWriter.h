@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RolloverRules.h"
+#include "rules/RolloverRules.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "ScriptWriter.h"
+#include "rules/ScriptWriter.h"
 
-#include "BrowserText.h"
-#include "Exception.h"
-#include "SafeFile.h"
+#include "core/Exception.h"
+#include "core/SafeFile.h"
+#include "rules/BrowserText.h"
 
 #include <QDir>
 #include <QFile>

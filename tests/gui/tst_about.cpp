@@ -10,7 +10,9 @@
 
 #include "ui_Unit3.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QSet>
 #include <QTest>
@@ -68,7 +70,8 @@ private Q_SLOTS:
 
     void iconIsAYellowArrowRightAboveABlueArrowLeft()
     {
-        const QImage icon = Form3->ui->ProUrlImage1->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage icon
+            = Form3->ui->ProUrlImage1->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(icon.size(), QSize(32, 32));
         QSet<QRgb> colours;
         // Per colour: the column where the arrow is tallest (the head's base)
@@ -85,7 +88,9 @@ private Q_SLOTS:
             for (int x = 0; x < 32; ++x) {
                 const QRgb pixel = icon.pixel(x, y);
                 colours.insert(pixel);
-                Arrow *arrow = pixel == qRgb(255, 255, 0) ? &yellow : pixel == qRgb(0, 0, 128) ? &navy : nullptr;
+                Arrow *arrow = pixel == qRgb(255, 255, 0) ? &yellow
+                    : pixel == qRgb(0, 0, 128)            ? &navy
+                                                          : nullptr;
                 if (arrow) {
                     ++arrow->heights[x];
                     arrow->rows += y;
@@ -98,7 +103,8 @@ private Q_SLOTS:
         QVERIFY(yellow.rows / yellow.count < 16);
         QVERIFY(navy.rows / navy.count >= 16);
         const auto tallest = [](const Arrow &arrow) {
-            return int(std::max_element(arrow.heights.cbegin(), arrow.heights.cend()) - arrow.heights.cbegin());
+            return int(
+                std::max_element(arrow.heights.cbegin(), arrow.heights.cend()) - arrow.heights.cbegin());
         };
         QVERIFY(tallest(yellow) > 16);
         QVERIFY(tallest(navy) < 16);
@@ -129,13 +135,13 @@ private Q_SLOTS:
         openAbout();
         TProUrlLabel *label = Form3->ui->ProUrlLabel1;
         clickOnAbout(label);
-        QCOMPARE(m_program->opened, QStringList{WebAddresses::product()});
+        QCOMPARE(m_program->opened, QStringList { WebAddresses::product() });
         QVERIFY(label->isVisited());
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form1->isEnabled());
 
         clickOnAbout(Form3->ui->ProUrlImage1);
-        QCOMPARE(m_program->opened, (QStringList{WebAddresses::product(), WebAddresses::download()}));
+        QCOMPARE(m_program->opened, (QStringList { WebAddresses::product(), WebAddresses::download() }));
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form1->isEnabled());
 
@@ -151,6 +157,48 @@ private Q_SLOTS:
         QVERIFY(!Form3->isVisible());
         QVERIFY(Form1->isEnabled());
         QCOMPARE(m_program->opened.size(), 2);
+    }
+
+    void linksWorkFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    // Tab from OK reaches the label, then the picture; each is a named link
+    // that the key follows, and Tab comes back to OK.
+    void linksWorkFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        openAbout();
+        Form3->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        QTRY_VERIFY(Form3->ui->FlatButton1->hasFocus());
+        const struct
+        {
+            QWidget *link;
+            QString name;
+            QString address;
+        } links[] = { { Form3->ui->ProUrlLabel1, QUrl(WebAddresses::home()).host(), WebAddresses::product() },
+            { Form3->ui->ProUrlImage1, u"Download Hoverlux"_qs, WebAddresses::download() } };
+        QStringList expected;
+        for (const auto &link : links) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), link.link);
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(link.link);
+            QCOMPARE(face->role(), QAccessible::Link);
+            QCOMPARE(face->text(QAccessible::Name), link.name);
+            QVERIFY(face->state().focusable);
+            QTest::keyClick(link.link, Qt::Key(key));
+            expected << link.address;
+            QCOMPARE(m_program->opened, expected);
+            QVERIFY(Form3->isVisible());
+        }
+        QVERIFY(Form3->ui->ProUrlLabel1->isVisited());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form3->ui->FlatButton1));
+        Form3->close();
     }
 };
 

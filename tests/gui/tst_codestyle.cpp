@@ -2,14 +2,14 @@
 // project keeps it and the next run remembers it.
 
 #include "GuiTestBase.h"
-#include "ModernCode.h"
-#include "ProjectDocument.h"
-#include "ProjectFile.h"
 #include "ProjectMenu.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "core/ProjectDocument.h"
+#include "project/ProjectFile.h"
+#include "rules/ModernCode.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit2.h"
@@ -20,8 +20,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
-#include <QSettings>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

@@ -8,14 +8,15 @@
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
 #include "PictureFiles.h"
-#include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "WebAddresses.h"
+#include "core/TempFolder.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit3.h"
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +43,9 @@ struct FailureBox
     QString text;
     QWidget *owner = nullptr;
     bool selectable = false;
+    bool okFirst = false;
+    bool reachedByTab = false;
+    QString copied;
 };
 
 } // namespace
@@ -168,6 +173,16 @@ private Q_SLOTS:
                     }
                 }
                 shown.selectable = box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+                // From the keyboard alone: Tab from OK to the text, Ctrl+C.
+                auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+                QApplication::clipboard()->clear();
+                if (label && QTest::qWaitForWindowActive(box)) {
+                    shown.okFirst = qobject_cast<QPushButton *>(QApplication::focusWidget()) != nullptr;
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    shown.reachedByTab = label->hasFocus();
+                    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                    shown.copied = QApplication::clipboard()->text();
+                }
             }
             ModalDriver::dismiss(modal);
         };
@@ -181,6 +196,9 @@ private Q_SLOTS:
             qPrintable(shown.text));
         QCOMPARE(shown.owner, window);
         QVERIFY(shown.selectable);
+        QVERIFY(shown.okFirst);
+        QVERIFY(shown.reachedByTab);
+        QCOMPARE(shown.copied, address);
         if (openerInstalled) {
             QFile handed(handedOver());
             QVERIFY(handed.open(QIODevice::ReadOnly));

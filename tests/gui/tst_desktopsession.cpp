@@ -167,7 +167,8 @@ private Q_SLOTS:
 
         SeenBox seen;
         ModalDriver driver;
-        driver.then(ModalDriver::chooseFile(unwritable())).then(look(seen, ModalDriver::answer(QMessageBox::Ok)));
+        driver.then(ModalDriver::chooseFile(unwritable()))
+            .then(look(seen, ModalDriver::answer(QMessageBox::Ok)));
         QTimer::singleShot(0, qApp, [opener] {
             if (opener == u"main window")
                 Form1->Guardar1->trigger();
@@ -393,14 +394,14 @@ private Q_SLOTS:
     void openDialogIsOneDialogForEveryUse()
     {
         QList<QWidget *> dialogs;
-        const QStringList chosen{m_folder->filePath(u"a.gif"_s), m_folder->filePath(u"b.gif"_s),
-                                 m_folder->filePath(u"c.gif"_s)};
-        const QList<QAbstractButton *> openButtons{Form1->ui->FlatSpeedButton1, Form1->ui->FlatSpeedButton2,
-                                                   Form1->ui->FlatButton5};
+        const QStringList chosen { m_folder->filePath(u"a.gif"_s), m_folder->filePath(u"b.gif"_s),
+            m_folder->filePath(u"c.gif"_s) };
+        const QList<QAbstractButton *> openButtons { Form1->ui->FlatSpeedButton1, Form1->ui->FlatSpeedButton2,
+            Form1->ui->FlatButton5 };
         for (qsizetype i = 0; i < chosen.size(); ++i) {
             ModalDriver driver;
-            driver.then(ModalDriver::inspect([&dialogs](QWidget *modal) { dialogs << modal; },
-                                             ModalDriver::chooseFile(chosen.at(i))));
+            driver.then(ModalDriver::inspect(
+                [&dialogs](QWidget *modal) { dialogs << modal; }, ModalDriver::chooseFile(chosen.at(i))));
             QTest::mouseClick(openButtons.at(i), Qt::LeftButton);
             QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
         }
@@ -419,8 +420,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
         QTest::newRow("full path with quotes") << u"%1/say \"hi\".gif"_s << u"%1/say \"hi\".gif"_s;
-        QTest::newRow("name with quotes, in the folder shown") << u"\"quoted\" name.gif"_s
-                                                               << u"%1/\"quoted\" name.gif"_s;
+        QTest::newRow("name with quotes, in the folder shown")
+            << u"\"quoted\" name.gif"_s << u"%1/\"quoted\" name.gif"_s;
         QTest::newRow("one quote") << u"%1/5\" disc.png"_s << u"%1/5\" disc.png"_s;
         QTest::newRow("no quote") << u"%1/plain.gif"_s << u"%1/plain.gif"_s;
     }
@@ -447,7 +448,8 @@ private Q_SLOTS:
         Form1->OpenDialog1.FileName.clear();
         Form1->OpenDialog1.InitialDir = folder;
         ModalDriver driver;
-        driver.then(ModalDriver::followedBy(ModalDriver::chooseFile(inner), ModalDriver::chooseFile(u"x.gif"_s)));
+        driver.then(
+            ModalDriver::followedBy(ModalDriver::chooseFile(inner), ModalDriver::chooseFile(u"x.gif"_s)));
         QTest::mouseClick(Form1->ui->FlatSpeedButton1, Qt::LeftButton);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
         QCOMPARE(Form1->ui->buttonup->FileName(), inner + u"/x.gif"_s);

@@ -1,5 +1,6 @@
 // Picture files dragged from a file manager onto the main window.
 
+#include "Accessibility.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "OrdinaryFileRights.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -38,7 +40,7 @@ struct DragAnswers
 // Drags data onto target and drops it there, as the window system delivers
 // a drag from a file manager: enter, a move, then the drop.
 DragAnswers dragAndDrop(QWidget *target, const QMimeData &data,
-                        Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
 {
     const QPoint middle = target->rect().center();
     DragAnswers answers;
@@ -82,7 +84,7 @@ QWidget *widgetNamed(const QString &name)
 QStringList labelPaths()
 {
     const auto &ui = *Form1->ui;
-    return {ui.buttonup->FileName(), ui.buttondown->FileName(), ui.buttonclick->FileName()};
+    return { ui.buttonup->FileName(), ui.buttondown->FileName(), ui.buttonclick->FileName() };
 }
 
 } // namespace
@@ -107,7 +109,8 @@ class DropTest : public GuiTestBase
     static Snapshot snapshot()
     {
         const auto &ui = *Form1->ui;
-        return {labelPaths(), ui.onclickimagecheck->isChecked(), ui.linktourl->isChecked(), ui.linktourl->isEnabled()};
+        return { labelPaths(), ui.onclickimagecheck->isChecked(), ui.linktourl->isChecked(),
+            ui.linktourl->isEnabled() };
     }
 
     void verifyRefused(const DragAnswers &answers, const Snapshot &before)
@@ -123,9 +126,9 @@ class DropTest : public GuiTestBase
     {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        QVERIFY(writePicture(path(u"off.png"_s), {48, 32}, Qt::red));
-        QVERIFY(writePicture(path(u"over.png"_s), {48, 32}, Qt::green));
-        QVERIFY(writePicture(path(u"press.png"_s), {48, 32}, Qt::blue));
+        QVERIFY(writePicture(path(u"off.png"_s), { 48, 32 }, Qt::red));
+        QVERIFY(writePicture(path(u"over.png"_s), { 48, 32 }, Qt::green));
+        QVERIFY(writePicture(path(u"press.png"_s), { 48, 32 }, Qt::blue));
     }
 
     void releaseFixtures() override { m_folder.reset(); }
@@ -157,14 +160,15 @@ private Q_SLOTS:
         if (file.endsWith(u".gif"_s))
             QVERIFY(QFile::copy(QStringLiteral(HOVERLUX_SOURCE_DIR "/samples/s1up.gif"), picture));
         else
-            QVERIFY(writePicture(picture, {20, 10}, Qt::yellow, file.contains(u"png"_s, Qt::CaseInsensitive) ? "PNG" : "JPEG"));
+            QVERIFY(writePicture(picture, { 20, 10 }, Qt::yellow,
+                file.contains(u"png"_s, Qt::CaseInsensitive) ? "PNG" : "JPEG"));
 
         auto &ui = *Form1->ui;
         ui.linktourl->setChecked(false);
         QStringList expected = labelPaths();
         expected[row] = picture;
 
-        const DragAnswers answers = dragFiles(widgetNamed(target), {picture});
+        const DragAnswers answers = dragFiles(widgetNamed(target), { picture });
         QVERIFY(answers.enterAccepted);
         QVERIFY(answers.moveAccepted);
         QVERIFY(answers.dropAccepted);
@@ -172,6 +176,14 @@ private Q_SLOTS:
         QCOMPARE(answers.dropAction, Qt::CopyAction);
         QCOMPARE(labelPaths(), expected);
         QVERIFY(QFile::exists(picture));
+        // Said to a screen reader as it is taken: its name and size.
+        const QSize size = file.endsWith(u".gif"_s) ? QSize(120, 40) : QSize(20, 10);
+        QWidget *announcement = Hoverlux::announcementOf(Form1);
+        QVERIFY(announcement && announcement->isVisible());
+        QCOMPARE(announcement->accessibleName(),
+            u"%1, %2 \u00d7 %3 pixels"_s.arg(QFileInfo(picture).fileName())
+                .arg(size.width())
+                .arg(size.height()));
 
         // Only the on-click row switches its picture on, with the link rule.
         QCOMPARE(ui.onclickimagecheck->isChecked(), row == 2);
@@ -199,7 +211,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
 
         writeFile(path(u"text.png"_s), "not a picture\n");
-        QVERIFY(writePicture(path(u"picture.bmp"_s), {8, 8}, Qt::red, "PNG"));
+        QVERIFY(writePicture(path(u"picture.bmp"_s), { 8, 8 }, Qt::red, "PNG"));
         QVERIFY(QDir(m_folder->path()).mkdir(u"folder.png"_s));
         QFile whole(path(u"off.png"_s));
         QVERIFY(whole.open(QIODevice::ReadOnly));
@@ -212,11 +224,11 @@ private Q_SLOTS:
 
         QMimeData data;
         if (kind == u"web")
-            data.setUrls({QUrl(u"https://example.org/picture.png"_s)});
+            data.setUrls({ QUrl(u"https://example.org/picture.png"_s) });
         else if (kind == u"plain text")
             data.setText(path(u"off.png"_s));
         else
-            data.setUrls({QUrl::fromLocalFile(path(kind))});
+            data.setUrls({ QUrl::fromLocalFile(path(kind)) });
 
         const Snapshot before = snapshot();
         verifyRefused(dragAndDrop(Form1->ui->buttonclick, data), before);
@@ -227,7 +239,7 @@ private Q_SLOTS:
     void moveOnlyDragIsRefused()
     {
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path(u"off.png"_s))});
+        data.setUrls({ QUrl::fromLocalFile(path(u"off.png"_s)) });
         const Snapshot before = snapshot();
         verifyRefused(dragAndDrop(Form1->ui->buttonup, data, Qt::MoveAction), before);
     }
@@ -238,13 +250,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<bool>("accepted");
 
-        const QStringList three{u"off.png"_s, u"over.png"_s, u"press.png"_s};
+        const QStringList three { u"off.png"_s, u"over.png"_s, u"press.png"_s };
         QTest::newRow("three on the window") << u"window"_s << three << true;
         QTest::newRow("three on the on-click label") << u"buttonclick"_s << three << true;
-        QTest::newRow("two on the secondary Open") << u"FlatSpeedButton2"_s << QStringList{u"off.png"_s, u"over.png"_s} << true;
-        QTest::newRow("two on the window") << u"window"_s << QStringList{u"press.png"_s, u"off.png"_s} << true;
-        QTest::newRow("one of three refused") << u"window"_s << QStringList{u"off.png"_s, u"notes.png"_s, u"press.png"_s} << false;
-        QTest::newRow("four files") << u"window"_s << (three + QStringList{u"off.png"_s}) << false;
+        QTest::newRow("two on the secondary Open")
+            << u"FlatSpeedButton2"_s << QStringList { u"off.png"_s, u"over.png"_s } << true;
+        QTest::newRow("two on the window")
+            << u"window"_s << QStringList { u"press.png"_s, u"off.png"_s } << true;
+        QTest::newRow("one of three refused")
+            << u"window"_s << QStringList { u"off.png"_s, u"notes.png"_s, u"press.png"_s } << false;
+        QTest::newRow("four files") << u"window"_s << (three + QStringList { u"off.png"_s }) << false;
     }
 
     void severalFilesFillTheRowsInOrder()
@@ -357,10 +372,10 @@ private Q_SLOTS:
         const QString file = path(u"later.png"_s);
         writeFile(file, "not yet a picture");
         const Snapshot before = snapshot();
-        verifyRefused(dragFiles(Form1->ui->buttondown, {file}), before);
+        verifyRefused(dragFiles(Form1->ui->buttondown, { file }), before);
 
-        QVERIFY(writePicture(file, {16, 16}, Qt::magenta));
-        QVERIFY(dragFiles(Form1->ui->buttondown, {file}).dropAccepted);
+        QVERIFY(writePicture(file, { 16, 16 }, Qt::magenta));
+        QVERIFY(dragFiles(Form1->ui->buttondown, { file }).dropAccepted);
         QCOMPARE(Form1->ui->buttondown->FileName(), file);
     }
 
@@ -370,15 +385,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(ImageAppeareance));
         QVERIFY(!Form1->isEnabled());
         const Snapshot before = snapshot();
-        verifyRefused(dragFiles(Form1->ui->buttonup, {path(u"over.png"_s)}), before);
+        verifyRefused(dragFiles(Form1->ui->buttonup, { path(u"over.png"_s) }), before);
         ImageAppeareance->Close();
     }
 
     void droppedPictureIsUsedByPreview()
     {
-        QVERIFY(dragFiles(Form1->ui->buttonup, {path(u"press.png"_s)}).dropAccepted);
+        QVERIFY(dragFiles(Form1->ui->buttonup, { path(u"press.png"_s) }).dropAccepted);
         // A secondary picture that exists, so that Preview has no copy to report.
-        QVERIFY(dragFiles(Form1->ui->buttondown, {path(u"over.png"_s)}).dropAccepted);
+        QVERIFY(dragFiles(Form1->ui->buttondown, { path(u"over.png"_s) }).dropAccepted);
         QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
         QCOMPARE(m_program->opened.size(), 1);
         QFile page(m_program->opened.constFirst());

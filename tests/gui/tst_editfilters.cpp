@@ -106,29 +106,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("after");
 
-        QTest::newRow("name: hyphen and blank dropped") << u"imagename"_s << QString() << u"my-roll over"_s
-                                                        << u"myrollover"_s;
-        QTest::newRow("name: leading digit dropped") << u"imagename"_s << QString() << u"2nd-btn"_s << u"ndbtn"_s;
-        QTest::newRow("name: digits after the cursor's letter kept") << u"imagename"_s << u"a|"_s << u"2nd"_s
-                                                                     << u"a2nd"_s;
-        QTest::newRow("name: line break ends the paste") << u"imagename"_s << u"A|Z"_s << u"bc\nde"_s
-                                                         << u"AbcZ"_s;
-        QTest::newRow("name: fifty characters at most") << u"imagename"_s << QString() << QString(60, u'n')
-                                                        << QString(50, u'n');
-        QTest::newRow("url: line break ends the paste") << u"url"_s << u"http://a/|#top"_s
-                                                        << u"page.htm\r\nsecond line"_s << u"http://a/page.htm#top"_s;
-        QTest::newRow("url: controls dropped, quotes kept") << u"url"_s << QString() << u"x.htm\"\x01?a=1&b\t=2"_s
-                                                            << u"x.htm\"?a=1&b=2"_s;
-        QTest::newRow("url: line separator ends the paste") << u"url"_s << QString() << u"a.htm\u2028b.htm"_s
-                                                            << u"a.htm"_s;
-        QTest::newRow("alt: paragraph gives its first line") << u"AltTag"_s << QString()
-                                                             << u"Go to \"About\" & more\nand more"_s
-                                                             << u"Go to \"About\" & more"_s;
-        QTest::newRow("alt: paragraph separator ends the paste") << u"AltTag"_s << u"<|>"_s << u"b\u2029c"_s
-                                                                 << u"<b>"_s;
-        QTest::newRow("target: line break ends the paste") << u"frameselect"_s << QString() << u"_top\nx"_s
-                                                           << u"_top"_s;
-        QTest::newRow("target: controls dropped") << u"frameselect"_s << QString() << u"\x1B_bl\x7F" "ank"_s
+        QTest::newRow("name: hyphen and blank dropped")
+            << u"imagename"_s << QString() << u"my-roll over"_s << u"myrollover"_s;
+        QTest::newRow("name: leading digit dropped")
+            << u"imagename"_s << QString() << u"2nd-btn"_s << u"ndbtn"_s;
+        QTest::newRow("name: digits after the cursor's letter kept")
+            << u"imagename"_s << u"a|"_s << u"2nd"_s << u"a2nd"_s;
+        QTest::newRow("name: line break ends the paste")
+            << u"imagename"_s << u"A|Z"_s << u"bc\nde"_s << u"AbcZ"_s;
+        QTest::newRow("name: fifty characters at most")
+            << u"imagename"_s << QString() << QString(60, u'n') << QString(50, u'n');
+        QTest::newRow("url: line break ends the paste")
+            << u"url"_s << u"http://a/|#top"_s << u"page.htm\r\nsecond line"_s << u"http://a/page.htm#top"_s;
+        QTest::newRow("url: controls dropped, quotes kept")
+            << u"url"_s << QString() << u"x.htm\"\x01?a=1&b\t=2"_s << u"x.htm\"?a=1&b=2"_s;
+        QTest::newRow("url: line separator ends the paste")
+            << u"url"_s << QString() << u"a.htm\u2028b.htm"_s << u"a.htm"_s;
+        QTest::newRow("alt: paragraph gives its first line")
+            << u"AltTag"_s << QString() << u"Go to \"About\" & more\nand more"_s
+            << u"Go to \"About\" & more"_s;
+        QTest::newRow("alt: paragraph separator ends the paste")
+            << u"AltTag"_s << u"<|>"_s << u"b\u2029c"_s << u"<b>"_s;
+        QTest::newRow("target: line break ends the paste")
+            << u"frameselect"_s << QString() << u"_top\nx"_s << u"_top"_s;
+        QTest::newRow("target: controls dropped") << u"frameselect"_s << QString()
+                                                  << u"\x1B_bl\x7F"
+                                                     "ank"_s
                                                   << u"_blank"_s;
     }
 

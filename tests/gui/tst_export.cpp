@@ -1,7 +1,6 @@
 // File > Export…: a folder with the saved script, the pictures and a page
 // around the code window's lines.
 
-#include "ExportWriter.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
@@ -11,6 +10,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "WriterFixtures.h"
+#include "rules/ExportWriter.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit2.h"
@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,6 +44,21 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
             contents.insert(entry.fileName(), readAll(entry.filePath()));
     }
     return contents;
+}
+
+// The inode and modification time of every entry: what a rewrite changes.
+QMap<QString, std::pair<quint64, qint64>> folderStamps(const QString &folder)
+{
+    QMap<QString, std::pair<quint64, qint64>> stamps;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &info) == 0)
+            stamps.insert(name,
+                { quint64(info.st_ino), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec });
+    }
+    return stamps;
 }
 
 struct CodeWindowLines
@@ -257,8 +273,9 @@ private Q_SLOTS:
         driver.then(ModalDriver::chooseFile(folder));
         runExport(driver);
         QCOMPARE(m_program->errors, QStringList());
-        QCOMPARE(entries(folder), (QStringList{u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
-        QCOMPARE(m_program->opened, QStringList{folder + u"/rollover.html"_s});
+        QCOMPARE(entries(folder),
+            (QStringList { u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s }));
+        QCOMPARE(m_program->opened, QStringList { folder + u"/rollover.html"_s });
     }
 
     void foldersMadeForAFailedExportGoAgain_data()
@@ -272,7 +289,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         // The large picture is refused part way.
-        QVERIFY(writeNoisePicture(picture(u"over.png"_s), {200, 200}));
+        QVERIFY(writeNoisePicture(picture(u"over.png"_s), { 200, 200 }));
         ModalDriver driver;
         driver.then(ModalDriver::chooseFile(target(typed)));
         {
@@ -292,11 +309,13 @@ private Q_SLOTS:
         writeFile(target(u"plain"_s), "a file, not a folder");
         QString text;
         ModalDriver driver;
-        driver.then(ModalDriver::followedBy(ModalDriver::chooseFile(target(u"plain/site"_s)), ModalDriver::cancel()))
+        driver
+            .then(ModalDriver::followedBy(
+                ModalDriver::chooseFile(target(u"plain/site"_s)), ModalDriver::cancel()))
             .then(ModalDriver::answer(QMessageBox::Ok, &text));
         runExport(driver);
         QCOMPARE(text, u"Cannot make the folder %1: %2"_s.arg(target(u"plain/site"_s), systemText(ENOTDIR)));
-        QCOMPARE(entries(m_folder->path()), QStringList{u"plain"_s});
+        QCOMPARE(entries(m_folder->path()), QStringList { u"plain"_s });
         QCOMPARE(m_program->opened, QStringList());
     }
 
@@ -341,6 +360,53 @@ private Q_SLOTS:
                 u"mine.txt"_s, u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s }));
     }
 
+    void exportAgainAsksOnlyAboutWhatChanged_data()
+    {
+        QTest::addColumn<QString>("changed"); // the picture changed before the second export, if any
+        QTest::newRow("nothing changed") << QString();
+        QTest::newRow("one picture changed") << u"over.png"_s;
+    }
+
+    // Files that already hold what the export writes are neither asked about nor touched.
+    void exportAgainAsksOnlyAboutWhatChanged()
+    {
+        QFETCH(QString, changed);
+        setMode(true, true, true);
+        {
+            ModalDriver first;
+            first.then(ModalDriver::chooseFile(m_folder->path()));
+            runExport(first);
+        }
+        QCOMPARE(m_program->errors, QStringList());
+        const auto before = folderStamps(m_folder->path());
+        QCOMPARE(before.size(), 5);
+        QTest::qWait(20);
+        if (!changed.isEmpty())
+            QVERIFY(writePicture(picture(changed), { 48, 32 }, Qt::yellow));
+
+        QString question;
+        ModalDriver again;
+        again.then(ModalDriver::chooseFile(m_folder->path()));
+        if (!changed.isEmpty())
+            again.then(ModalDriver::answer(QMessageBox::Yes, &question));
+        runExport(again);
+        QCOMPARE(m_program->errors, QStringList());
+        QCOMPARE(again.seen().size(), changed.isEmpty() ? 1 : 2);
+        if (!changed.isEmpty())
+            QVERIFY2(question.split(u'\n').contains(changed) && !question.contains(u"off.png"_s),
+                qPrintable(question));
+        const auto after = folderStamps(m_folder->path());
+        QCOMPARE(after.keys(), before.keys());
+        for (const QString &name : after.keys()) {
+            if (name == changed)
+                QVERIFY2(after.value(name) != before.value(name), qPrintable(name));
+            else
+                QVERIFY2(after.value(name) == before.value(name), qPrintable(name + u" was written again"_s));
+        }
+        QCOMPARE(readAll(target(u"over.png"_s)), readAll(picture(u"over.png"_s)));
+        QCOMPARE(m_program->opened, (QStringList { target(u"rollover.html"_s), target(u"rollover.html"_s) }));
+    }
+
     // While "Replace them?" is open, whoever owns the folder around the chosen
     // one swaps it for a link to another folder of the user's: Yes writes
     // nothing there, nor anywhere else, and says why.
@@ -378,8 +444,9 @@ private Q_SLOTS:
         runExport(driver);
         QVERIFY2(question.contains(u"yourscript.js"_s), qPrintable(question));
         const QStringList errors = takeErrors();
-        QCOMPARE(errors, QStringList{u"Cannot export into %1: it is no longer the folder that was chosen (it was "
-                                     u"moved or replaced meanwhile); nothing was written"_s.arg(chosen)});
+        QCOMPARE(errors,
+            QStringList { u"Cannot export into %1: it is no longer the folder that was chosen (it was "
+                          u"moved or replaced meanwhile); nothing was written"_s.arg(chosen) });
         QCOMPARE(folderContents(docs), docsBefore);
         QCOMPARE(folderContents(target(u"shared/moved"_s)), chosenBefore);
         if (!link)

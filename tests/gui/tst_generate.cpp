@@ -142,11 +142,11 @@ private Q_SLOTS:
         QCOMPARE(code.FlatMemo1->lines(), QStringList { headLine });
         QCOMPARE(code.Label2->text(), codeCaption);
         QCOMPARE(code.FlatMemo2->lines(),
-                 (QStringList {
-                     u"<a href=\"next.htm\" target=\"_self\""_s,
-                     u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
-                     u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s,
-                 }));
+            (QStringList {
+                u"<a href=\"next.htm\" target=\"_self\""_s,
+                u" onmouseout=\"buttonup('Hoverlux1')\" onmousedown=\"buttonclick('Hoverlux1')\">"_s,
+                u"<img src=\"off.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Hoverlux1\"></a>"_s,
+            }));
         QVERIFY(code.Label2->width() >= code.Label2->fontMetrics().horizontalAdvance(codeCaption));
     }
 
@@ -174,8 +174,8 @@ private Q_SLOTS:
         const QStringList body = Form2->ui->FlatMemo2->lines();
         QCOMPARE(body.size(), 2);
         QCOMPARE(body.last(),
-                 u"<img src=\"off.gif\" align=\"Baseline\" border=\"+\" vspace=\"\" hspace=\"-1\" "
-                 u"alt=\"A &quot;quoted&quot; <b>\" name=\"Hoverlux1\"></a>"_s);
+            u"<img src=\"off.gif\" align=\"Baseline\" border=\"+\" vspace=\"\" hspace=\"-1\" "
+            u"alt=\"A &quot;quoted&quot; <b>\" name=\"Hoverlux1\"></a>"_s);
     }
 
     void getCodeRefusesWithoutImages()

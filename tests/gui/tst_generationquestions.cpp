@@ -4,10 +4,10 @@
 #include "FileLbl.h"
 #include "ModalDriver.h"
 #include "ProgramWindows.h"
-#include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "core/TempFolder.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit5.h"

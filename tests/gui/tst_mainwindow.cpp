@@ -30,8 +30,7 @@
 namespace {
 
 // Runs action on the next modal dialog of type Dialog as soon as it is shown.
-template <typename Dialog>
-void onNextModal(std::function<void(Dialog *)> action)
+template <typename Dialog> void onNextModal(std::function<void(Dialog *)> action)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(10);
@@ -82,24 +81,26 @@ private Q_SLOTS:
         for (QLabel *label : Form1->findChildren<QLabel *>()) {
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
             QVERIFY2(needed <= label->width(),
-                     qPrintable(u"%1 needs %2 of %3 (%4, %5 px)"_qs.arg(label->objectName())
-                                    .arg(needed).arg(label->width())
-                                    .arg(QFontInfo(label->font()).family())
-                                    .arg(QFontInfo(label->font()).pixelSize())));
+                qPrintable(u"%1 needs %2 of %3 (%4, %5 px)"_qs.arg(label->objectName())
+                               .arg(needed)
+                               .arg(label->width())
+                               .arg(QFontInfo(label->font()).family())
+                               .arg(QFontInfo(label->font()).pixelSize())));
         }
         for (QAbstractButton *button : Form1->findChildren<QAbstractButton *>()) {
             QVERIFY2(button->sizeHint().width() <= button->width() + 2,
-                     qPrintable(u"%1 needs %2 of %3"_qs.arg(button->objectName())
-                                    .arg(button->sizeHint().width()).arg(button->width())));
+                qPrintable(u"%1 needs %2 of %3"_qs.arg(button->objectName())
+                               .arg(button->sizeHint().width())
+                               .arg(button->width())));
         }
     }
 
     void tabOrderFollowsTheGroups()
     {
         auto &ui = *Form1->ui;
-        const QList<QWidget *> expected{ui.imagename, ui.onclickimagecheck, ui.secondimagecheck, ui.FlatButton5,
-                                        ui.linktourl,  ui.url,              ui.frameselect,      ui.FlatButton1,
-                                        ui.FlatButton2, ui.FlatButton4};
+        const QList<QWidget *> expected { ui.imagename, ui.onclickimagecheck, ui.secondimagecheck,
+            ui.FlatButton5, ui.linktourl, ui.url, ui.frameselect, ui.FlatButton1, ui.FlatButton2,
+            ui.FlatButton4 };
         ui.imagename->setFocus();
         for (QWidget *widget : expected) {
             QTRY_COMPARE(QApplication::focusWidget(), widget);
@@ -172,15 +173,15 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
 
-        QList<TFileLabel *> labels{ui.buttonup, ui.buttondown, ui.buttonclick};
-        QList<QPushButton *> buttons{ui.FlatSpeedButton1, ui.FlatSpeedButton2, ui.FlatButton5};
+        QList<TFileLabel *> labels { ui.buttonup, ui.buttondown, ui.buttonclick };
+        QList<QPushButton *> buttons { ui.FlatSpeedButton1, ui.FlatSpeedButton2, ui.FlatButton5 };
         QStringList before;
         for (TFileLabel *label : labels)
             before << label->FileName();
 
         onNextModal<QFileDialog>([picture](QFileDialog *dialog) {
             QCOMPARE(dialog->nameFilters().constFirst(),
-                     u"All supported files (*.gif *.jpg *.jpe *.jpeg *.png *.webp *.svg *.avif)"_qs);
+                u"All supported files (*.gif *.jpg *.jpe *.jpeg *.png *.webp *.svg *.avif)"_qs);
             // Typed, as a user would: selectFile() on a folder that is still
             // loading can lose the name, and accept() then opens the folder.
             if (auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs))

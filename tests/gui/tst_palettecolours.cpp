@@ -144,8 +144,8 @@ private Q_SLOTS:
         const QColor window = windowColour();
         QCOMPARE(window, darkDesktopPalette().color(QPalette::Window));
 
-        const QList<QWidget *> labels{Form1->ui->buttonup, Form1->ui->buttondown, Form1->ui->buttonclick,
-                                      Form5->ui->Label4, Form3->ui->ProUrlLabel1};
+        const QList<QWidget *> labels { Form1->ui->buttonup, Form1->ui->buttondown, Form1->ui->buttonclick,
+            Form5->ui->Label4, Form3->ui->ProUrlLabel1 };
         for (QWidget *label : labels) {
             const double ratio = Hoverlux::contrastRatio(inkOf(label, window), window);
             QVERIFY2(ratio >= 4.4, qPrintable(u"%1: contrast %2"_s.arg(label->objectName()).arg(ratio)));
@@ -156,20 +156,20 @@ private Q_SLOTS:
         QVERIFY2(link.blue() > link.red() + 60 && link.blue() > link.green() + 60, qPrintable(link.name()));
 
         // The code memos: the window colour under the palette's text.
-        for (TFlatMemo *memo : {Form2->ui->FlatMemo1, Form2->ui->FlatMemo2}) {
+        for (TFlatMemo *memo : { Form2->ui->FlatMemo1, Form2->ui->FlatMemo2 }) {
             const QPalette own = memo->palette();
             QCOMPARE(own.color(QPalette::Base), window);
             QVERIFY(Hoverlux::contrastRatio(own.color(QPalette::Text), own.color(QPalette::Base)) >= 4.5);
             QCOMPARE(grabbed(memo->viewport()).pixelColor(memo->viewport()->width() - 2, 2), window);
             QCOMPARE(memo->verticalScrollBar()->palette().color(QPalette::Button),
-                     darkDesktopPalette().color(QPalette::Button));
+                darkDesktopPalette().color(QPalette::Button));
         }
 
         // Edits and the large buttons sit on the palette's button face.
         const QColor face = darkDesktopPalette().color(QPalette::Button);
         QCOMPARE(Form1->ui->url->palette().color(QPalette::Base), face);
         QCOMPARE(Form1->ui->frameselect->palette().color(QPalette::Base), face);
-        for (TFlatButton *button : {Form5->ui->FlatButton1, Form5->ui->FlatButton2}) {
+        for (TFlatButton *button : { Form5->ui->FlatButton1, Form5->ui->FlatButton2 }) {
             const QImage image = grabbed(button);
             QCOMPARE(image.pixelColor(0, 0), face);
             QCOMPARE(image.pixelColor(image.width() / 2, 3), face);

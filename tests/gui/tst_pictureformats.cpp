@@ -5,8 +5,8 @@
 #include "GuiTestBase.h"
 #include "PictureFacts.h"
 #include "PictureFiles.h"
-#include "PictureSize.h"
 #include "Unit1.h"
+#include "core/PictureSize.h"
 
 #include "ui_Unit1.h"
 

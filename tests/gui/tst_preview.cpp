@@ -3,10 +3,10 @@
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
-#include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit6.h"
 #include "Windows.h"
+#include "core/TempFolder.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit6.h"
@@ -71,9 +71,10 @@ private Q_SLOTS:
             Form1->Vistaprevia1->trigger();
         else
             QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
-        QCOMPARE(m_program->opened, QStringList{m_folder + u"tmphtm.htm"_qs});
+        QCOMPARE(m_program->opened, QStringList { m_folder + u"tmphtm.htm"_qs });
         QVERIFY(m_program->errors.isEmpty());
-        QCOMPARE(folderEntries(), (QStringList{u"rlskt.js"_qs, u"s1down.gif"_qs, u"s1up.gif"_qs, u"tmphtm.htm"_qs}));
+        QCOMPARE(folderEntries(),
+            (QStringList { u"rlskt.js"_qs, u"s1down.gif"_qs, u"s1up.gif"_qs, u"tmphtm.htm"_qs }));
         QVERIFY(page().contains("<img src=\"s1down.gif\" name=\"Hoverlux1\" border=\"0\"></a>\r\n"));
     }
 
@@ -136,7 +137,9 @@ private Q_SLOTS:
     void failedPageWriteReachesTheErrorBoxAndCopiesNothing()
     {
         // A file size limit makes the page write fail for any user, root too.
-        struct rlimit saved {};
+        struct rlimit saved
+        {
+        };
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit tiny = saved;
@@ -147,7 +150,7 @@ private Q_SLOTS:
         std::signal(SIGXFSZ, previousHandler);
 
         QTRY_COMPARE(m_program->errors.size(), 1);
-        QCOMPARE(takeErrors(), QStringList{u"I/O error 27"_qs});
+        QCOMPARE(takeErrors(), QStringList { u"I/O error 27"_qs });
         QVERIFY(m_program->opened.isEmpty());
         QVERIFY(folderEntries().isEmpty());
     }

@@ -2,9 +2,9 @@
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
 #include "PipeRescue.h"
-#include "TempFolder.h"
 #include "Unit1.h"
 #include "WriterFixtures.h"
+#include "core/TempFolder.h"
 
 #include "ui_Unit1.h"
 
@@ -82,12 +82,12 @@ private Q_SLOTS:
         if (role == u"click")
             QTest::mouseClick(Form1->ui->onclickimagecheck, Qt::LeftButton);
         TFileLabel *label = role == u"up" ? Form1->ui->buttonup
-                            : role == u"down" ? Form1->ui->buttondown
-                                              : Form1->ui->buttonclick;
+            : role == u"down"             ? Form1->ui->buttondown
+                                          : Form1->ui->buttonclick;
         label->setFileName(path);
 
         QString shown;
-        QStringList openedWhileShown{u"not shown"_qs};
+        QStringList openedWhileShown { u"not shown"_qs };
         QWidget *owner = nullptr;
         ModalDriver driver;
         driver.then(ModalDriver::inspect(
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(owner, static_cast<QWidget *>(Form1));
         // The box comes first: a browser coming up would hide it.
         QCOMPARE(openedWhileShown, QStringList());
-        QCOMPARE(m_program->opened, QStringList{m_folder + u"tmphtm.htm"_qs});
+        QCOMPARE(m_program->opened, QStringList { m_folder + u"tmphtm.htm"_qs });
         QVERIFY(QFile::exists(m_folder + (role == u"up" ? u"down.gif"_qs : u"up.gif"_qs)));
         QVERIFY(Form1->isEnabled());
     }
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(previous));
 
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QCOMPARE(m_program->opened, QStringList{m_folder + u"tmphtm.htm"_qs});
+        QCOMPARE(m_program->opened, QStringList { m_folder + u"tmphtm.htm"_qs });
         QVERIFY(!QFile::exists(m_folder + u"None"_qs));
     }
 };

@@ -1,7 +1,6 @@
 // The command line rebuilds from a project what File > Export… writes from
 // the window, byte for byte, without any display.
 
-#include "ExportWriter.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
@@ -11,6 +10,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "WriterFixtures.h"
+#include "rules/ExportWriter.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit2.h"
@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -63,6 +64,22 @@ Run runHeadless(const QStringList &arguments)
         return {};
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
         process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+// Each file's inode and its modification and change times: what any rewrite changes.
+QMap<QString, QList<qint64>> folderStamps(const QString &folder)
+{
+    QMap<QString, QList<qint64>> stamps;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &info) == 0)
+            stamps.insert(name,
+                { qint64(info.st_ino), qint64(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                    qint64(info.st_ctim.tv_sec), info.st_ctim.tv_nsec });
+    }
+    return stamps;
 }
 
 } // namespace
@@ -187,6 +204,35 @@ private Q_SLOTS:
         const Run printed = runHeadless({ u"--print-code"_s, project });
         QCOMPARE(printed.exitCode, 0);
         QCOMPARE(QString::fromUtf8(printed.out), lines.join(u'\n') + u'\n');
+    }
+
+    void commandLineExportOverAnUpToDateFolderTouchesNothing_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::newRow("without --force") << false;
+        QTest::newRow("with --force") << true;
+    }
+
+    // A build rule run again: the folder already holds every file, so nothing is refused or written.
+    void commandLineExportOverAnUpToDateFolderTouchesNothing()
+    {
+        QFETCH(bool, force);
+        const QString project = path(u"site/button.hoverlux"_s);
+        writeFile(project, projectJson(u"B"_s, true, true));
+        const QString folder = path(u"up to date"_s);
+        const Run first = runHeadless({ u"--export"_s, folder, project });
+        QCOMPARE(first.exitCode, 0);
+        const auto before = folderStamps(folder);
+        QCOMPARE(before.size(), 5);
+        QTest::qWait(20);
+
+        QStringList arguments { u"--export"_s, folder, project };
+        if (force)
+            arguments << u"--force"_s;
+        const Run again = runHeadless(arguments);
+        QCOMPARE(again.err, QByteArray());
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(folderStamps(folder), before);
     }
 
     // A link at FOLDER is followed only when it and its folder are the user's

@@ -129,8 +129,9 @@ private Q_SLOTS:
         QStringList own;
         for (int i = inherited; i < meta.propertyCount(); ++i)
             own << QString::fromLatin1(meta.property(i).name());
-        QCOMPARE(own, (QStringList{u"URL"_qs, u"UnvisitedColor"_qs, u"ActivatedColor"_qs, u"VisitedColor"_qs,
-                                   u"HoveredColor"_qs, u"CanHover"_qs}));
+        QCOMPARE(own,
+            (QStringList { u"URL"_qs, u"UnvisitedColor"_qs, u"ActivatedColor"_qs, u"VisitedColor"_qs,
+                u"HoveredColor"_qs, u"CanHover"_qs }));
         // Cursor keeps its place among the first properties, with a new default.
         QVERIFY(meta.indexOfProperty("Cursor") < meta.indexOfProperty("Caption"));
         QCOMPARE(meta.classInfo(meta.indexOfClassInfo("default:Cursor")).value(), "15000");
@@ -210,8 +211,8 @@ private Q_SLOTS:
         release(m_label, centre(m_label));
         colours << m_label->FontColor();
 
-        QCOMPARE(colours, (QList<TColor>{clRed, clBlue, clRed, canHover ? clWhite : clNavy}));
-        QCOMPARE(opened(), QStringList{labelUrl});
+        QCOMPARE(colours, (QList<TColor> { clRed, clBlue, clRed, canHover ? clWhite : clNavy }));
+        QCOMPARE(opened(), QStringList { labelUrl });
         QVERIFY(m_label->isVisited());
         QVERIFY(!m_label->isPressed());
         // The label's own colour changes left the stored colours alone.
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QSignalSpy labelDoubleClicks(m_label, &TProUrlLabel::OnDblClick);
         move(m_label, centre(m_label));
         QTest::mouseDClick(window(), Qt::LeftButton, {}, at(m_label, centre(m_label)));
-        QCOMPARE(opened(), (QStringList{labelUrl, labelUrl}));
+        QCOMPARE(opened(), (QStringList { labelUrl, labelUrl }));
         QCOMPARE(labelClicks.size(), 1);
         QCOMPARE(labelDoubleClicks.size(), 1);
         QVERIFY(!m_label->isPressed());
@@ -239,7 +240,7 @@ private Q_SLOTS:
         QSignalSpy imageClicks(m_image, &TProUrlImage::OnClick);
         move(m_image, centre(m_image));
         QTest::mouseDClick(window(), Qt::LeftButton, {}, at(m_image, centre(m_image)));
-        QCOMPARE(opened(), QStringList{imageUrl});
+        QCOMPARE(opened(), QStringList { imageUrl });
         QCOMPARE(imageClicks.size(), 1);
     }
 
@@ -271,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(m_label->isPressed());
         QCOMPARE(m_label->FontColor(), clRed);
         release(m_label, centre(m_label));
-        QCOMPARE(opened(), QStringList{labelUrl});
+        QCOMPARE(opened(), QStringList { labelUrl });
         QCOMPARE(m_label->FontColor(), clNavy);
     }
 
@@ -381,8 +382,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("caption") << u"example.org"_qs << QStringList{u"example.org"_qs};
-        QTest::newRow("no caption") << QString() << QStringList{};
+        QTest::newRow("caption") << u"example.org"_qs << QStringList { u"example.org"_qs };
+        QTest::newRow("no caption") << QString() << QStringList {};
     }
 
     void emptyUrlOpensTheCaption()
@@ -428,7 +429,7 @@ private Q_SLOTS:
         press(m_label, centre(m_label));
         move(m_label, point);
         release(m_label, point);
-        QCOMPARE(opened(), opens ? QStringList{labelUrl} : QStringList{});
+        QCOMPARE(opened(), opens ? QStringList { labelUrl } : QStringList {});
         QCOMPARE(m_label->isVisited(), opens);
         QCOMPARE(m_label->FontColor(), opens ? clNavy : clBlue);
     }
@@ -437,8 +438,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("with URL") << imageUrl << QStringList{u"click"_qs, u"open "_qs + imageUrl};
-        QTest::newRow("without URL") << QString() << QStringList{u"click"_qs};
+        QTest::newRow("with URL") << imageUrl << QStringList { u"click"_qs, u"open "_qs + imageUrl };
+        QTest::newRow("without URL") << QString() << QStringList { u"click"_qs };
     }
 
     void imageRaisesOnClickBeforeOpening()
@@ -464,15 +465,15 @@ private Q_SLOTS:
         QTest::addColumn<TColor>("unvisited");
         QTest::addColumn<TColor>("visitedColour");
         QTest::addColumn<bool>("underline");
-        QTest::newRow("font colour")
-            << QVariantMap{{u"FontColor"_qs, clRed}} << clRed << clRed << clNavy << true;
+        QTest::newRow("font colour") << QVariantMap { { u"FontColor"_qs, clRed } } << clRed << clRed << clNavy
+                                     << true;
         QTest::newRow("font colour and UnvisitedColor")
-            << QVariantMap{{u"FontColor"_qs, clRed}, {u"UnvisitedColor"_qs, clGreen}} << clGreen << clGreen
-            << clNavy << true;
+            << QVariantMap { { u"FontColor"_qs, clRed }, { u"UnvisitedColor"_qs, clGreen } } << clGreen
+            << clGreen << clNavy << true;
         QTest::newRow("VisitedColor")
-            << QVariantMap{{u"VisitedColor"_qs, clPurple}} << clBlue << clBlue << clPurple << true;
+            << QVariantMap { { u"VisitedColor"_qs, clPurple } } << clBlue << clBlue << clPurple << true;
         QTest::newRow("CanHover and a font colour")
-            << QVariantMap{{u"FontColor"_qs, clPurple}, {u"CanHover"_qs, true}} << clPurple << clPurple
+            << QVariantMap { { u"FontColor"_qs, clPurple }, { u"CanHover"_qs, true } } << clPurple << clPurple
             << clNavy << false;
     }
 
@@ -488,9 +489,11 @@ private Q_SLOTS:
         TProUrlLabel label;
         QList<QMetaProperty> properties;
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            properties << label.metaObject()->property(label.metaObject()->indexOfProperty(it.key().toLatin1()));
-        std::sort(properties.begin(), properties.end(),
-                  [](const QMetaProperty &a, const QMetaProperty &b) { return a.propertyIndex() < b.propertyIndex(); });
+            properties << label.metaObject()->property(
+                label.metaObject()->indexOfProperty(it.key().toLatin1()));
+        std::sort(properties.begin(), properties.end(), [](const QMetaProperty &a, const QMetaProperty &b) {
+            return a.propertyIndex() < b.propertyIndex();
+        });
         for (const QMetaProperty &property : properties)
             QVERIFY(property.write(&label, stored.value(QString::fromLatin1(property.name()))));
 

@@ -8,10 +8,10 @@
 #include "LoopbackExchange.h"
 #include "ModalDriver.h"
 #include "PictureFiles.h"
-#include "PreviewAddress.h"
-#include "TempFolder.h"
 #include "Unit1.h"
 #include "WriterFixtures.h"
+#include "core/TempFolder.h"
+#include "server/PreviewAddress.h"
 
 #include "ui_Unit1.h"
 

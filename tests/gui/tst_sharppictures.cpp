@@ -24,7 +24,10 @@ class SharpPicturesTest : public GuiTestBase
     Q_OBJECT
 
     // Compared premultiplied, as pixmaps keep them, so that edges do not round differently.
-    static QImage argb(const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+    static QImage argb(const QImage &image)
+    {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
 
     static QImage sharpDrawing(const QString &name)
     {
@@ -85,7 +88,8 @@ private Q_SLOTS:
         QCOMPARE(drawn.deviceIndependentSize().toSize(), size);
         const QImage sharp = sharpDrawing(picture);
         QCOMPARE(sharp.size(), size * 2);
-        QVERIFY2(samePixels(argb(drawn.toImage()), sharp), "the button does not draw the double-size picture");
+        QVERIFY2(
+            samePixels(argb(drawn.toImage()), sharp), "the button does not draw the double-size picture");
 
         // A real drawing, not the small picture doubled; and on an ordinary
         // screen the small picture as it always was.
@@ -129,7 +133,7 @@ private Q_SLOTS:
         const QString path = folder.filePath(u"plain.png"_s);
         QVERIFY(plain.save(path, "png"));
         const QIcon single = Hoverlux::sharpPicture(path);
-        QCOMPARE(single.availableSizes(), QList<QSize>{ QSize(8, 8) });
+        QCOMPARE(single.availableSizes(), QList<QSize> { QSize(8, 8) });
     }
 };
 

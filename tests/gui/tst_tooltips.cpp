@@ -123,12 +123,16 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("thumbnail");
 
-        QTest::newRow("wide, scaled down") << u"buttonup"_s << u"wide.png"_s << QSize(300, 150) << QSize(128, 64);
-        QTest::newRow("tall, scaled down") << u"buttondown"_s << u"tall.png"_s << QSize(40, 320) << QSize(16, 128);
-        QTest::newRow("small, kept as it is") << u"buttonclick"_s << u"small.jpg"_s << QSize(48, 32) << QSize(48, 32);
-        QTest::newRow("exactly the limit") << u"buttonup"_s << u"square.png"_s << QSize(128, 128) << QSize(128, 128);
-        QTest::newRow("folder with markup in its name") << u"buttonup"_s << u"<b>a&amp;b</b>/x.png"_s << QSize(10, 20)
-                                                        << QSize(10, 20);
+        QTest::newRow("wide, scaled down")
+            << u"buttonup"_s << u"wide.png"_s << QSize(300, 150) << QSize(128, 64);
+        QTest::newRow("tall, scaled down")
+            << u"buttondown"_s << u"tall.png"_s << QSize(40, 320) << QSize(16, 128);
+        QTest::newRow("small, kept as it is")
+            << u"buttonclick"_s << u"small.jpg"_s << QSize(48, 32) << QSize(48, 32);
+        QTest::newRow("exactly the limit")
+            << u"buttonup"_s << u"square.png"_s << QSize(128, 128) << QSize(128, 128);
+        QTest::newRow("folder with markup in its name")
+            << u"buttonup"_s << u"<b>a&amp;b</b>/x.png"_s << QSize(10, 20) << QSize(10, 20);
     }
 
     void readablePictureIsShownWithItsSizes()
@@ -147,7 +151,8 @@ private Q_SLOTS:
         const QString tip = toolTipOf(pathLabel);
         const QString text = plainText(tip);
         QVERIFY2(text.contains(picture), qPrintable(tip.left(400)));
-        QVERIFY2(text.contains(u"%1 \u00d7 %2 pixels"_s.arg(size.width()).arg(size.height())), qPrintable(text));
+        QVERIFY2(
+            text.contains(u"%1 \u00d7 %2 pixels"_s.arg(size.width()).arg(size.height())), qPrintable(text));
         QVERIFY2(text.contains(u"%1 bytes"_s.arg(QLocale().toString(fileSize(picture)))), qPrintable(text));
         QVERIFY(!text.contains(u"cannot be read"_s));
         // Markup in the path is shown, not obeyed.
@@ -156,7 +161,8 @@ private Q_SLOTS:
         const QImage shown = thumbnailOf(tip);
         QVERIFY(!shown.isNull());
         QCOMPARE(shown.size(), thumbnail);
-        QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).rgb() & 0xf0f0f0u, 0x2060c0u & 0xf0f0f0u);
+        QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).rgb() & 0xf0f0f0u,
+            0x2060c0u & 0xf0f0f0u);
     }
 
     void thumbnailKeepsThePixelsOfADenseScreen_data()
@@ -182,18 +188,19 @@ private Q_SLOTS:
         QCOMPARE(facts.thumbnailSize, shown);
         QCOMPARE(facts.thumbnail.size(), pixels);
         const QString tip = Hoverlux::pictureToolTip(picture, facts, {});
-        QVERIFY2(tip.contains(u"width=\"%1\" height=\"%2\""_s.arg(shown.width()).arg(shown.height())), qPrintable(tip.right(80)));
+        QVERIFY2(tip.contains(u"width=\"%1\" height=\"%2\""_s.arg(shown.width()).arg(shown.height())),
+            qPrintable(tip.right(80)));
         QCOMPARE(thumbnailOf(tip).size(), pixels);
     }
 
     void tooltipIsBuiltWhenShown()
     {
         const QString picture = path(u"changing.png"_s);
-        QVERIFY(writePicture(picture, {30, 20}, Qt::red));
+        QVERIFY(writePicture(picture, { 30, 20 }, Qt::red));
         Form1->ui->buttonup->setFileName(picture);
         QVERIFY(plainText(toolTipOf(Form1->ui->buttonup)).contains(u"30 \u00d7 20 pixels"_s));
 
-        QVERIFY(writePicture(picture, {64, 16}, Qt::green));
+        QVERIFY(writePicture(picture, { 64, 16 }, Qt::green));
         const QString tip = toolTipOf(Form1->ui->buttonup);
         QVERIFY2(plainText(tip).contains(u"64 \u00d7 16 pixels"_s), qPrintable(plainText(tip)));
         QCOMPARE(thumbnailOf(tip).size(), QSize(64, 16));
@@ -320,10 +327,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note");
 
         const QSize same(48, 32);
-        QTest::newRow("secondary larger") << QSize(64, 64) << true << same << false
-                                          << u"primary 48 \u00d7 32, secondary 64 \u00d7 64"_s;
-        QTest::newRow("on-click wider") << same << true << QSize(50, 32) << true
-                                        << u"primary 48 \u00d7 32, secondary 48 \u00d7 32, on-click 50 \u00d7 32"_s;
+        QTest::newRow("secondary larger")
+            << QSize(64, 64) << true << same << false << u"primary 48 \u00d7 32, secondary 64 \u00d7 64"_s;
+        QTest::newRow("on-click wider")
+            << same << true << QSize(50, 32) << true
+            << u"primary 48 \u00d7 32, secondary 48 \u00d7 32, on-click 50 \u00d7 32"_s;
         QTest::newRow("all alike") << same << true << same << true << QString();
         QTest::newRow("differing one switched off") << QSize(64, 64) << false << same << true << QString();
     }
@@ -337,7 +345,7 @@ private Q_SLOTS:
         QFETCH(QString, note);
 
         auto &ui = *Form1->ui;
-        QVERIFY(writePicture(path(u"up.png"_s), {48, 32}, Qt::red));
+        QVERIFY(writePicture(path(u"up.png"_s), { 48, 32 }, Qt::red));
         QVERIFY(writePicture(path(u"down.png"_s), secondary, Qt::green));
         QVERIFY(writePicture(path(u"click.png"_s), onClick, Qt::blue));
         ui.buttonup->setFileName(path(u"up.png"_s));
@@ -346,19 +354,22 @@ private Q_SLOTS:
         ui.secondimagecheck->setChecked(secondaryOn);
         ui.onclickimagecheck->setChecked(onClickOn);
 
-        for (TFileLabel *label : {ui.buttonup, ui.buttondown, ui.buttonclick}) {
+        for (TFileLabel *label : { ui.buttonup, ui.buttondown, ui.buttonclick }) {
             const QString text = plainText(toolTipOf(label));
             QVERIFY2(text.contains(u"pixels"_s), qPrintable(text));
             if (note.isEmpty()) {
-                QVERIFY2(!text.contains(u"differ in size"_s), qPrintable(label->objectName() + u": "_s + text));
+                QVERIFY2(
+                    !text.contains(u"differ in size"_s), qPrintable(label->objectName() + u": "_s + text));
             } else {
-                QVERIFY2(text.contains(u"Note: The pictures differ in size ("_s + note + u"): the page will jump"_s),
-                         qPrintable(label->objectName() + u": "_s + text));
+                QVERIFY2(text.contains(
+                             u"Note: The pictures differ in size ("_s + note + u"): the page will jump"_s),
+                    qPrintable(label->objectName() + u": "_s + text));
             }
         }
         // Where the author goes next: Preview and Generate warn, and say
         // nothing when all is well.
-        for (QWidget *button : {static_cast<QWidget *>(ui.FlatButton2), static_cast<QWidget *>(ui.FlatButton1)}) {
+        for (QWidget *button :
+            { static_cast<QWidget *>(ui.FlatButton2), static_cast<QWidget *>(ui.FlatButton1) }) {
             const QString tip = toolTipOf(button);
             if (note.isEmpty())
                 QCOMPARE(tip, QString());
@@ -370,8 +381,8 @@ private Q_SLOTS:
     void generatedBytesDoNotChangeWithDifferingSizes()
     {
         auto &ui = *Form1->ui;
-        QVERIFY(writePicture(path(u"up.png"_s), {48, 32}, Qt::red));
-        QVERIFY(writePicture(path(u"down.png"_s), {64, 64}, Qt::green));
+        QVERIFY(writePicture(path(u"up.png"_s), { 48, 32 }, Qt::red));
+        QVERIFY(writePicture(path(u"down.png"_s), { 64, 64 }, Qt::green));
         ui.buttonup->setFileName(path(u"up.png"_s));
         ui.buttondown->setFileName(path(u"down.png"_s));
         QVERIFY(!toolTipOf(ui.FlatButton2).isEmpty());

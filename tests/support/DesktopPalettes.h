@@ -11,7 +11,7 @@ inline QPalette darkDesktopPalette()
     const QColor window(0x35, 0x35, 0x35);
     const QColor text(0xee, 0xee, 0xee);
     const QColor dimmed(0x80, 0x80, 0x80);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         const bool disabled = group == QPalette::Disabled;
         palette.setColor(group, QPalette::Window, window);
         palette.setColor(group, QPalette::WindowText, disabled ? dimmed : text);

@@ -29,11 +29,11 @@ public:
 
 protected:
     // Runs before the windows are created.
-    virtual void prepareFixtures() {}
+    virtual void prepareFixtures() { }
     // Runs with the windows created, before the main window is shown.
-    virtual void prepareWindows() {}
+    virtual void prepareWindows() { }
     // Runs once the windows are gone.
-    virtual void releaseFixtures() {}
+    virtual void releaseFixtures() { }
 
     // The error boxes shown so far, which the test thereby expected.
     QStringList takeErrors() { return std::exchange(m_program->errors, {}); }

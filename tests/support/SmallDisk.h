@@ -20,9 +20,9 @@ public:
         if (!m_folder.isValid() || ::geteuid() != 0)
             return;
         const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                            options.constData())
-                    == 0;
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs",
+                        MS_NOSUID | MS_NODEV, options.constData())
+            == 0;
     }
     ~SmallDisk()
     {
@@ -38,7 +38,8 @@ public:
     // Writes a file that takes every block left; true when the disk is full.
     bool fill(const QString &name) const
     {
-        const int fd = ::open(QFile::encodeName(path(name)).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd = ::open(
+            QFile::encodeName(path(name)).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
         const QByteArray block(4096, 'f');

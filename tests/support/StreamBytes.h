@@ -8,7 +8,8 @@
 inline QByteArray le32(qint32 value)
 {
     const auto u = quint32(value);
-    const char le[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char((u >> 24) & 0xff)};
+    const char le[4]
+        = { char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char((u >> 24) & 0xff) };
     return QByteArray(le, 4);
 }
 

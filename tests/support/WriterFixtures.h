@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +40,8 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
 
 inline QStringList entries(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList names
+        = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     names.sort();
     return names;
 }
@@ -124,7 +125,7 @@ public:
     bool active() const { return m_active; }
 
 private:
-    rlimit m_previous{};
+    rlimit m_previous {};
     void (*m_previousHandler)(int) = nullptr;
     bool m_active = false;
 };
@@ -139,12 +140,11 @@ inline bool killedPartWay(rlim_t bytes, const std::function<void()> &action)
         return false;
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_DFL);
-        const rlimit cap{bytes, bytes};
+        const rlimit cap { bytes, bytes };
         ::setrlimit(RLIMIT_FSIZE, &cap);
         try {
             action();
-        } catch (...) {
-        }
+        } catch (...) { }
         ::_exit(0);
     }
     int status = 0;

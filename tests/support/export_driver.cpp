@@ -6,8 +6,8 @@
 // Prints what finishing an interrupted export found; a failure's message goes
 // to stderr with exit code 1.
 
-#include "Exception.h"
-#include "ExportWriter.h"
+#include "core/Exception.h"
+#include "rules/ExportWriter.h"
 
 #include <QFile>
 
@@ -32,9 +32,11 @@ int main(int argc, char *argv[])
                 const qsizetype copy = argument.indexOf('=');
                 const qsizetype content = argument.indexOf(':');
                 if (content >= 0 && (copy < 0 || content < copy))
-                    files.append({QFile::decodeName(argument.left(content)), argument.mid(content + 1), {}});
+                    files.append(
+                        { QFile::decodeName(argument.left(content)), argument.mid(content + 1), {} });
                 else if (copy >= 0)
-                    files.append({QFile::decodeName(argument.left(copy)), {}, QFile::decodeName(argument.mid(copy + 1))});
+                    files.append({ QFile::decodeName(argument.left(copy)), {},
+                        QFile::decodeName(argument.mid(copy + 1)) });
                 else
                     return 2;
             }

@@ -1,6 +1,6 @@
-#include "ByteStream.h"
-#include "Exception.h"
 #include "SequentialDevice.h"
+#include "core/ByteStream.h"
+#include "core/Exception.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -42,13 +42,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("value");
         QTest::addColumn<bool>("wide");
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("int32 one") << qint64(1) << false << bytes({1, 0, 0, 0});
-        QTest::newRow("int32 minus two") << qint64(-2) << false << bytes({0xFE, 0xFF, 0xFF, 0xFF});
-        QTest::newRow("int32 byte order") << qint64(0x12345678) << false << bytes({0x78, 0x56, 0x34, 0x12});
-        QTest::newRow("int64 byte order") << qint64(0x0102030405060708) << true
-                                          << bytes({8, 7, 6, 5, 4, 3, 2, 1});
-        QTest::newRow("int64 smallest") << std::numeric_limits<qint64>::min() << true
-                                        << bytes({0, 0, 0, 0, 0, 0, 0, 0x80});
+        QTest::newRow("int32 one") << qint64(1) << false << bytes({ 1, 0, 0, 0 });
+        QTest::newRow("int32 minus two") << qint64(-2) << false << bytes({ 0xFE, 0xFF, 0xFF, 0xFF });
+        QTest::newRow("int32 byte order") << qint64(0x12345678) << false << bytes({ 0x78, 0x56, 0x34, 0x12 });
+        QTest::newRow("int64 byte order")
+            << qint64(0x0102030405060708) << true << bytes({ 8, 7, 6, 5, 4, 3, 2, 1 });
+        QTest::newRow("int64 smallest")
+            << std::numeric_limits<qint64>::min() << true << bytes({ 0, 0, 0, 0, 0, 0, 0, 0x80 });
     }
 
     void integersAreLittleEndian()
@@ -78,9 +78,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QByteArray block(70 * 1024, 'x');
         QTest::newRow("all there") << block << qint64(block.size()) << QStringLiteral("no error");
-        QTest::newRow("one byte short") << block << qint64(block.size() + 1) << QStringLiteral("Stream read error");
-        QTest::newRow("size far past the end") << QByteArray("abc") << (qint64(1) << 31)
-                                                << QStringLiteral("Stream read error");
+        QTest::newRow("one byte short")
+            << block << qint64(block.size() + 1) << QStringLiteral("Stream read error");
+        QTest::newRow("size far past the end")
+            << QByteArray("abc") << (qint64(1) << 31) << QStringLiteral("Stream read error");
         QTest::newRow("empty") << QByteArray() << qint64(1) << QStringLiteral("Stream read error");
     }
 

@@ -28,9 +28,11 @@ private Q_SLOTS:
         QTest::newRow("20, starts down the left edge") << 20 << wide << left << vaTop << QRect(0, 34, 99, 52);
         QTest::newRow("90, starts at the bottom") << 90 << wide << left << vaTop << QRect(0, 100, 20, 100);
         QTest::newRow("135") << 135 << wide << left << vaTop << QRect(70, 84, 84, 84);
-        QTest::newRow("180, starts at the bottom right") << 180 << wide << left << vaTop << QRect(100, 20, 100, 20);
+        QTest::newRow("180, starts at the bottom right")
+            << 180 << wide << left << vaTop << QRect(100, 20, 100, 20);
         QTest::newRow("225") << 225 << wide << left << vaTop << QRect(84, 14, 84, 84);
-        QTest::newRow("270, starts at the top right") << 270 << wide << left << vaTop << QRect(20, 0, 20, 100);
+        QTest::newRow("270, starts at the top right")
+            << 270 << wide << left << vaTop << QRect(20, 0, 20, 100);
         QTest::newRow("315") << 315 << wide << left << vaTop << QRect(14, 0, 84, 84);
 
         // Alignments place the box before it moves to its starting corner.
@@ -38,7 +40,8 @@ private Q_SLOTS:
         QTest::newRow("20, right") << 20 << wide << right << vaTop << QRect(101, 34, 99, 52);
         QTest::newRow("20, middle") << 20 << wide << left << vaCenter << QRect(0, 58, 99, 52);
         QTest::newRow("20, bottom") << 20 << wide << left << vaBottom << QRect(0, 82, 99, 52);
-        QTest::newRow("180, centred at the bottom") << 180 << wide << centre << vaBottom << QRect(150, 100, 100, 20);
+        QTest::newRow("180, centred at the bottom")
+            << 180 << wide << centre << vaBottom << QRect(150, 100, 100, 20);
 
         // Each product of a side and the cosine or sine is cut toward zero:
         // sin 30 degrees is just below one half, so 100 x sin gives 49.
@@ -46,9 +49,12 @@ private Q_SLOTS:
 
         // A box larger than the client is cut to it; the starting corner
         // still follows the text's own extent where the cut does not reach.
-        QTest::newRow("45, cut to a small client") << 45 << QSize(50, 40) << left << vaTop << QRect(0, 70, 50, 40);
-        QTest::newRow("90, cut in height, right") << 90 << QSize(30, 60) << right << vaBottom << QRect(10, 60, 20, 60);
-        QTest::newRow("180, cut in width, right") << 180 << QSize(20, 100) << right << vaTop << QRect(20, 20, 20, 20);
+        QTest::newRow("45, cut to a small client")
+            << 45 << QSize(50, 40) << left << vaTop << QRect(0, 70, 50, 40);
+        QTest::newRow("90, cut in height, right")
+            << 90 << QSize(30, 60) << right << vaBottom << QRect(10, 60, 20, 60);
+        QTest::newRow("180, cut in width, right")
+            << 180 << QSize(20, 100) << right << vaTop << QRect(20, 20, 20, 20);
     }
 
     void rotatedCaptionRect()
@@ -59,7 +65,8 @@ private Q_SLOTS:
         QFETCH(TVerticalAlignment, verticalAlignment);
         QFETCH(QRect, expected);
 
-        QCOMPARE(ProCtrls::rotatedCaptionRect(QSize(100, 20), angle, client, alignment, verticalAlignment), expected);
+        QCOMPARE(ProCtrls::rotatedCaptionRect(QSize(100, 20), angle, client, alignment, verticalAlignment),
+            expected);
     }
 };
 

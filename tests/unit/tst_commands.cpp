@@ -1,11 +1,11 @@
 // Each command as the windows and the command line run it, against a host
 // that answers as a user would and records what it was asked and told.
 
-#include "Commands.h"
-#include "Exception.h"
-#include "ExportWriter.h"
-#include "ModernCode.h"
-#include "RolloverOutput.h"
+#include "core/Commands.h"
+#include "core/Exception.h"
+#include "core/RolloverOutput.h"
+#include "rules/ExportWriter.h"
+#include "rules/ModernCode.h"
 
 #include "ExampleCode.h"
 #include "WriterFixtures.h"
@@ -338,9 +338,9 @@ private Q_SLOTS:
     {
         // An export killed part way, mid-file, beside the user's on.gif.
         writeFile(path(u"out/on.gif"_s), "the user's");
-        const QList<ExportFile> crashing{{u"on.gif"_s, QByteArray(256 * 1024, 'x'), {}}};
+        const QList<ExportFile> crashing { { u"on.gif"_s, QByteArray(256 * 1024, 'x'), {} } };
         QVERIFY2(killedPartWay(64 * 1024, [&] { writeExport(crashing, path(u"out"_s)); }),
-                 "the export was not killed part way");
+            "the export was not killed part way");
         QVERIFY(entries(path(u"out"_s)).size() > 1);
 
         RecordingHost recorder;
@@ -351,8 +351,9 @@ private Q_SLOTS:
             (QStringList {
                 u"begin"_s, u"askFolder"_s, u"tellRecovered"_s, u"confirmReplacing on.gif"_s, u"end"_s }));
         const QString &found = recorder.recovered.constFirst();
-        QVERIFY2(found.startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s))), qPrintable(found));
-        QCOMPARE(entries(path(u"out"_s)), QStringList{u"on.gif"_s});
+        QVERIFY2(found.startsWith(u"An earlier export into %1 was interrupted"_s.arg(path(u"out"_s))),
+            qPrintable(found));
+        QCOMPARE(entries(path(u"out"_s)), QStringList { u"on.gif"_s });
         QCOMPARE(readAll(path(u"out/on.gif"_s)), QByteArray("the user's"));
     }
 

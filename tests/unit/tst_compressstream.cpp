@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "FileSrc.h"
 #include "StreamBytes.h"
+#include "core/Exception.h"
+#include "core/FileSrc.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -36,8 +36,8 @@ QByteArray zlibDeflate(const QByteArray &input)
 {
     uLongf size = compressBound(uLong(input.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(input.constData()),
-                  uLong(input.size()), Z_BEST_COMPRESSION)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+            reinterpret_cast<const Bytef *>(input.constData()), uLong(input.size()), Z_BEST_COMPRESSION)
         != Z_OK) {
         return {};
     }
@@ -49,9 +49,9 @@ QByteArray zlibInflate(const QByteArray &payload, bool *ok)
 {
     QByteArray out(64 * 1024, Qt::Uninitialized);
     uLongf size = uLongf(out.size());
-    *ok = uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(payload.constData()),
-                     uLong(payload.size()))
-          == Z_OK;
+    *ok = uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
+              reinterpret_cast<const Bytef *>(payload.constData()), uLong(payload.size()))
+        == Z_OK;
     out.resize(qsizetype(size));
     return out;
 }
@@ -75,7 +75,8 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
 
 QByteArray textBytes(qsizetype size)
 {
-    const QByteArray line = QByteArrayLiteral("document[buttonname].src = eval( buttonname + \"down.src\" );\r\n");
+    const QByteArray line
+        = QByteArrayLiteral("document[buttonname].src = eval( buttonname + \"down.src\" );\r\n");
     QByteArray data;
     while (data.size() < size)
         data += line;
@@ -222,35 +223,46 @@ void TestCompressStream::unpackRejectsBadContainer_data()
 
     const QString readError = QStringLiteral("Stream read error");
     const QByteArray stored = QByteArray(1, '\0') + "abc";
-    const QByteArray good = container({stored});
+    const QByteArray good = container({ stored });
 
     QTest::newRow("nothing") << QByteArray() << readError;
     QTest::newRow("signature cut short") << QByteArray("PMCS1") << readError;
-    QTest::newRow("wrong first byte") << QByteArray("XMCS10").append(good.mid(6)) << QStringLiteral("Wrong file type");
-    QTest::newRow("wrong last byte") << QByteArray("PMCS11").append(good.mid(6)) << QStringLiteral("Wrong file type");
-    QTest::newRow("lower case") << QByteArray("pmcs10").append(good.mid(6)) << QStringLiteral("Wrong file type");
+    QTest::newRow("wrong first byte")
+        << QByteArray("XMCS10").append(good.mid(6)) << QStringLiteral("Wrong file type");
+    QTest::newRow("wrong last byte") << QByteArray("PMCS11").append(good.mid(6))
+                                     << QStringLiteral("Wrong file type");
+    QTest::newRow("lower case") << QByteArray("pmcs10").append(good.mid(6))
+                                << QStringLiteral("Wrong file type");
     QTest::newRow("no total") << QByteArray("PMCS10") << readError;
-    QTest::newRow("total beyond the data") << (QByteArray("PMCS10") + le32(1000) + le32(4) + stored) << readError;
+    QTest::newRow("total beyond the data")
+        << (QByteArray("PMCS10") + le32(1000) + le32(4) + stored) << readError;
     QTest::newRow("block cut short") << good.left(good.size() - 1) << readError;
-    QTest::newRow("length field cut short") << (QByteArray("PMCS10") + le32(8) + QByteArray("\x04\x00", 2))
-                                            << readError;
+    QTest::newRow("length field cut short")
+        << (QByteArray("PMCS10") + le32(8) + QByteArray("\x04\x00", 2)) << readError;
     QTest::newRow("block longer than the limit")
         << (QByteArray("PMCS10") + le32(32788) + le32(32784) + QByteArray(32784, '\0')) << readError;
-    QTest::newRow("huge block length") << (QByteArray("PMCS10") + le32(0x7fffffff) + le32(0x7ffffff0)) << readError;
+    QTest::newRow("huge block length")
+        << (QByteArray("PMCS10") + le32(0x7fffffff) + le32(0x7ffffff0)) << readError;
     QTest::newRow("negative block length") << (QByteArray("PMCS10") + le32(100) + le32(-5)) << readError;
     QTest::newRow("empty payload") << (QByteArray("PMCS10") + le32(4) + le32(0)) << readError;
-    QTest::newRow("block beyond the total") << (QByteArray("PMCS10") + le32(5) + le32(4) + stored) << readError;
-    QTest::newRow("unknown mark") << container({QByteArray("\x02" "abc")}) << readError;
-    QTest::newRow("corrupt deflate") << container({QByteArray("\x01" "garbage")}) << readError;
+    QTest::newRow("block beyond the total")
+        << (QByteArray("PMCS10") + le32(5) + le32(4) + stored) << readError;
+    QTest::newRow("unknown mark") << container({ QByteArray("\x02"
+                                                            "abc") })
+                                  << readError;
+    QTest::newRow("corrupt deflate") << container({ QByteArray("\x01"
+                                                               "garbage") })
+                                     << readError;
     QByteArray flipped = zlibDeflate(textBytes(1000));
     flipped[flipped.size() - 1] = char(flipped.at(flipped.size() - 1) ^ 0x55);
-    QTest::newRow("deflate with a wrong checksum") << container({QByteArray(1, '\1') + flipped}) << readError;
-    QTest::newRow("deflate cut short") << container({QByteArray(1, '\1') + zlibDeflate(textBytes(1000)).chopped(3)})
-                                       << readError;
+    QTest::newRow("deflate with a wrong checksum")
+        << container({ QByteArray(1, '\1') + flipped }) << readError;
+    QTest::newRow("deflate cut short")
+        << container({ QByteArray(1, '\1') + zlibDeflate(textBytes(1000)).chopped(3) }) << readError;
     QTest::newRow("bytes after the deflate stream")
-        << container({QByteArray(1, '\1') + zlibDeflate(textBytes(1000)) + "x"}) << readError;
+        << container({ QByteArray(1, '\1') + zlibDeflate(textBytes(1000)) + "x" }) << readError;
     QTest::newRow("decodes to more than the limit")
-        << container({QByteArray(1, '\1') + zlibDeflate(QByteArray(32784, 'a'))}) << readError;
+        << container({ QByteArray(1, '\1') + zlibDeflate(QByteArray(32784, 'a')) }) << readError;
 }
 
 void TestCompressStream::unpackRejectsBadContainer()

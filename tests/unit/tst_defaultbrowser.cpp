@@ -1,5 +1,5 @@
-#include "DefaultBrowser.h"
-#include "Exception.h"
+#include "core/DefaultBrowser.h"
+#include "core/Exception.h"
 
 #include "WriterFixtures.h"
 

@@ -1,5 +1,5 @@
-#include "FileSrc.h"
-#include "FormData.h"
+#include "core/FileSrc.h"
+#include "core/FormData.h"
 
 #include <QFile>
 #include <QFileInfo>

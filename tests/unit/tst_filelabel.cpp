@@ -1,5 +1,5 @@
-#include "Exception.h"
 #include "FileLbl.h"
+#include "core/Exception.h"
 
 #include <QFontDatabase>
 #include <QTest>
@@ -75,14 +75,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QStringList>("parts");
-        QTest::newRow("two parts") << u"a/b"_qs << u"/"_qs << QStringList{u"a"_qs, u"b"_qs};
-        QTest::newRow("leading separator") << u"/a"_qs << u"/"_qs << QStringList{QString(), u"a"_qs};
-        QTest::newRow("empty part inside") << u"a//b"_qs << u"/"_qs << QStringList{u"a"_qs, QString(), u"b"_qs};
-        QTest::newRow("trailing separator") << u"a/"_qs << u"/"_qs << QStringList{u"a"_qs, QString()};
-        QTest::newRow("empty text") << QString() << u"/"_qs << QStringList{QString()};
-        QTest::newRow("empty separator is never found") << u"a/b"_qs << QString() << QStringList{u"a/b"_qs};
+        QTest::newRow("two parts") << u"a/b"_qs << u"/"_qs << QStringList { u"a"_qs, u"b"_qs };
+        QTest::newRow("leading separator") << u"/a"_qs << u"/"_qs << QStringList { QString(), u"a"_qs };
+        QTest::newRow("empty part inside")
+            << u"a//b"_qs << u"/"_qs << QStringList { u"a"_qs, QString(), u"b"_qs };
+        QTest::newRow("trailing separator") << u"a/"_qs << u"/"_qs << QStringList { u"a"_qs, QString() };
+        QTest::newRow("empty text") << QString() << u"/"_qs << QStringList { QString() };
+        QTest::newRow("empty separator is never found")
+            << u"a/b"_qs << QString() << QStringList { u"a/b"_qs };
         QTest::newRow("separator of several characters")
-            << u"a::b::c"_qs << u"::"_qs << QStringList{u"a"_qs, u"b"_qs, u"c"_qs};
+            << u"a::b::c"_qs << u"::"_qs << QStringList { u"a"_qs, u"b"_qs, u"c"_qs };
     }
 
     void splitString()
@@ -90,10 +92,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, separator);
         QFETCH(QStringList, parts);
-        QStringList list{u"kept"_qs};
+        QStringList list { u"kept"_qs };
         QStringList &result = SplitString(text, separator, list);
         QCOMPARE(&result, &list);
-        QCOMPARE(list, QStringList{u"kept"_qs} + parts);
+        QCOMPARE(list, QStringList { u"kept"_qs } + parts);
     }
 
     void splitFindsSeparatorsInLongText()
@@ -112,21 +114,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fromLeft");
         QTest::addColumn<QString>("fromRight");
         const QString path = u"C:/aa/bbb/cc/file.txt"_qs;
-        for (int w : {21, 30})
+        for (int w : { 21, 30 })
             QTest::addRow("drive, W=%d", w) << path << w << path << path;
-        for (int w : {18, 19, 20})
-            QTest::addRow("drive, W=%d", w) << path << w << u"C:/.../cc/file.txt"_qs << u"C:/aa/.../file.txt"_qs;
-        for (int w : {16, 17})
+        for (int w : { 18, 19, 20 })
+            QTest::addRow("drive, W=%d", w)
+                << path << w << u"C:/.../cc/file.txt"_qs << u"C:/aa/.../file.txt"_qs;
+        for (int w : { 16, 17 })
             QTest::addRow("drive, W=%d", w) << path << w << u"C:/.../file.txt"_qs << u"C:/.../file.txt"_qs;
-        for (int w : {13, 14, 15})
+        for (int w : { 13, 14, 15 })
             QTest::addRow("drive, W=%d", w) << path << w << u".../file.txt"_qs << u".../file.txt"_qs;
-        for (int w : {0, 8, 12})
+        for (int w : { 0, 8, 12 })
             QTest::addRow("drive, W=%d", w) << path << w << u"file.txt"_qs << u"file.txt"_qs;
 
         const QString noDrive = u"aa/bbb/cc/file.txt"_qs;
         QTest::newRow("no drive, fits exactly") << noDrive << 18 << noDrive << noDrive;
-        for (int w : {15, 16, 17})
-            QTest::addRow("no drive, W=%d", w) << noDrive << w << u".../cc/file.txt"_qs << u"aa/.../file.txt"_qs;
+        for (int w : { 15, 16, 17 })
+            QTest::addRow("no drive, W=%d", w)
+                << noDrive << w << u".../cc/file.txt"_qs << u"aa/.../file.txt"_qs;
     }
 
     void workedExample()
@@ -146,17 +150,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("caption");
         QTest::newRow("empty name") << QString() << u"/"_qs << 10 << QString();
-        QTest::newRow("one part wider than the label") << u"verylongname.gif"_qs << u"/"_qs << 5
-                                                       << u"verylongname.gif"_qs;
+        QTest::newRow("one part wider than the label")
+            << u"verylongname.gif"_qs << u"/"_qs << 5 << u"verylongname.gif"_qs;
         QTest::newRow("last part and ellipsis exactly fill") << u"a/bb/file"_qs << u"/"_qs << 8 << u"file"_qs;
         QTest::newRow("drive, ellipsis and last part reach the width")
             << u"C:/aa/file"_qs << u"/"_qs << 9 << u".../file"_qs;
         QTest::newRow("trailing separator, shortened") << u"aa/bbbbbb/"_qs << u"/"_qs << 8 << u".../"_qs;
         QTest::newRow("trailing separator, nothing fits") << u"aa/bbbbbb/"_qs << u"/"_qs << 4 << QString();
-        QTest::newRow("empty separator is never shortened") << u"a/b/c/d/e"_qs << QString() << 3 << u"a/b/c/d/e"_qs;
+        QTest::newRow("empty separator is never shortened")
+            << u"a/b/c/d/e"_qs << QString() << 3 << u"a/b/c/d/e"_qs;
         QTest::newRow("lone colon is no drive") << u":/aaaa/bbbb/f"_qs << u"/"_qs << 12 << u".../bbbb/f"_qs;
-        QTest::newRow("drive rule whatever the separator") << u"D:\\aaaa\\bbbb\\f"_qs << u"\\"_qs << 12
-                                                           << u"D:\\...\\f"_qs;
+        QTest::newRow("drive rule whatever the separator")
+            << u"D:\\aaaa\\bbbb\\f"_qs << u"\\"_qs << 12 << u"D:\\...\\f"_qs;
     }
 
     void edgeCases()
@@ -181,13 +186,13 @@ private Q_SLOTS:
         QStringList folders;
         for (int i = 0; i < 40; ++i)
             folders << QString(i % 7, QChar(u'a' + i % 26));
-        for (bool drive : {false, true}) {
+        for (bool drive : { false, true }) {
             FitInput input;
             input.fileName = (drive ? u"C:/"_qs : QString()) + folders.join(u'/') + u"/picture.gif"_qs;
             SplitString(input.fileName, u"/"_qs, input.parts);
             input.hasDrive = drive;
             input.separator = u"/"_qs;
-            for (TDirection direction : {drFromLeft, drFromRight}) {
+            for (TDirection direction : { drFromLeft, drFromRight }) {
                 input.direction = direction;
                 for (int width = 0; width <= uneven(input.fileName) + 1; ++width) {
                     input.width = width;
@@ -239,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(label.Parts().size(), 1);
         QVERIFY(!label.HasDrive());
         label.setSeparator(u"/"_qs);
-        QCOMPARE(label.Parts(), (QStringList{u"C:"_qs, u"aa"_qs, u"file"_qs}));
+        QCOMPARE(label.Parts(), (QStringList { u"C:"_qs, u"aa"_qs, u"file"_qs }));
         QVERIFY(label.HasDrive());
     }
 

@@ -1,8 +1,8 @@
-#include "Exception.h"
-#include "FileSrc.h"
 #include "StreamBytes.h"
-#include "FormData.h"
-#include "TempFolder.h"
+#include "core/Exception.h"
+#include "core/FileSrc.h"
+#include "core/FormData.h"
+#include "core/TempFolder.h"
 
 #include "SmallDisk.h"
 #include "WriterFixtures.h"
@@ -43,7 +43,7 @@ QByteArray written(QObject &component)
 QByteArray rollscriptData(const QByteArray &properties)
 {
     return QByteArray("HXCD\x01", 5) + shortString("TFileSource") + shortString("rollscript") + properties
-           + QByteArray(2, '\0');
+        + QByteArray(2, '\0');
 }
 
 QByteArray fileDataFrame(const QByteArray &data)
@@ -69,7 +69,7 @@ void load(TFileSource &component, const QByteArray &data)
 QStringList tempFiles()
 {
     return QDir(Hoverlux::privateTempFolder())
-        .entryList({QStringLiteral("~fs*")}, QDir::Files | QDir::System | QDir::Hidden);
+        .entryList({ QStringLiteral("~fs*") }, QDir::Files | QDir::System | QDir::Hidden);
 }
 
 // Runs `step` until it started and ended in the same second of the clock, so
@@ -153,7 +153,9 @@ void TestFileSource::storesFileContentAsFileData()
 {
     const QByteArray data = storedScript();
 
-    const QByteArray frame("\x08" "FileData" "\x0A");
+    const QByteArray frame("\x08"
+                           "FileData"
+                           "\x0A");
     const qsizetype at = data.indexOf(frame);
     QVERIFY(at > 0);
     QCOMPARE(data.mid(at + frame.size(), 4), le32(449));
@@ -214,7 +216,7 @@ namespace {
 // Dates a file back, as if made a minute ago.
 void age(const QString &path)
 {
-    const timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    const timespec times[2] = { { ::time(nullptr) - 60, 0 }, { ::time(nullptr) - 60, 0 } };
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
@@ -306,7 +308,7 @@ void TestFileSource::takenNamesAreSkippedNotOpened()
         for (const QString &path : std::as_const(planted))
             QFile::remove(path);
         const int now = QTime::currentTime().second();
-        planted = {tempName(now, 0), tempName(now, 1)};
+        planted = { tempName(now, 0), tempName(now, 1) };
         writeFile(planted.at(0), "taken");
         QFile::link(victim, planted.at(1));
         loaded = newRollscript();
@@ -424,7 +426,8 @@ void TestFileSource::destructionLeavesCallersFile()
 void TestFileSource::emptyFileDataGivesEmptyFile()
 {
     auto loaded = newRollscript();
-    load(*loaded, rollscriptData(shortString("Extension") + '\x06' + le32(3) + ".js" + fileDataFrame(le32(0))));
+    load(*loaded,
+        rollscriptData(shortString("Extension") + '\x06' + le32(3) + ".js" + fileDataFrame(le32(0))));
     const QString path = loaded->FileName();
     QVERIFY(path.endsWith(QStringLiteral(".js")));
     QCOMPARE(QFileInfo(path).size(), 0);
@@ -455,7 +458,9 @@ void TestFileSource::compressedContentRoundTrips()
     component->setFileName(scriptPath);
     component->setCompress(true);
     const QByteArray data = written(*component);
-    const QByteArray frame("\x08" "FileData" "\x0A");
+    const QByteArray frame("\x08"
+                           "FileData"
+                           "\x0A");
     const qsizetype at = data.indexOf(frame);
     QVERIFY(at > 0);
     QCOMPARE(data.mid(at + frame.size() + 4, 6), QByteArray("PMCS10"));
@@ -473,34 +478,35 @@ void TestFileSource::readErrors_data()
     QTest::addColumn<bool>("fileCreated");
 
     const QString readError = QStringLiteral("Stream read error");
-    const QString cannotOpen = QStringLiteral("Cannot open file ") + Hoverlux::privateTempFolder() + QStringLiteral("~fs");
+    const QString cannotOpen
+        = QStringLiteral("Cannot open file ") + Hoverlux::privateTempFolder() + QStringLiteral("~fs");
     const QByteArray js = shortString("Extension") + '\x06' + le32(3) + ".js";
     const QByteArray compressed = shortString("Compress") + '\x02';
 
     QTest::newRow("negative N") << rollscriptData(js + fileDataFrame(le32(-1))) << readError << true;
-    QTest::newRow("N beyond the data") << rollscriptData(js + fileDataFrame(le32(100) + "abcd")) << readError << true;
-    QTest::newRow("N beyond B")
-        << (QByteArray("HXCD\x01", 5) + shortString("TFileSource") + shortString("rollscript") + js
-            + shortString("FileData") + '\x0A' + le32(7) + le32(445) + QByteArray(445, 'x') + QByteArray(2, '\0'))
-        << readError << true;
-    QTest::newRow("B beyond the stream")
-        << (QByteArray("HXCD\x01", 5) + shortString("TFileSource") + shortString("rollscript") + js
-            + shortString("FileData") + '\x0A' + le32(449) + le32(445) + "function")
-        << readError << false;
-    QTest::newRow("N cut short") << rollscriptData(js + fileDataFrame(QByteArray("\x01\x00", 2))) << readError << true;
+    QTest::newRow("N beyond the data")
+        << rollscriptData(js + fileDataFrame(le32(100) + "abcd")) << readError << true;
+    QTest::newRow("N beyond B") << (QByteArray("HXCD\x01", 5) + shortString("TFileSource")
+        + shortString("rollscript") + js + shortString("FileData") + '\x0A' + le32(7) + le32(445)
+        + QByteArray(445, 'x') + QByteArray(2, '\0'))
+                                << readError << true;
+    QTest::newRow("B beyond the stream") << (QByteArray("HXCD\x01", 5) + shortString("TFileSource")
+        + shortString("rollscript") + js + shortString("FileData") + '\x0A' + le32(449) + le32(445)
+        + "function") << readError << false;
+    QTest::newRow("N cut short") << rollscriptData(js + fileDataFrame(QByteArray("\x01\x00", 2))) << readError
+                                 << true;
     QTest::newRow("compressed, wrong signature")
         << rollscriptData(compressed + js + fileDataFrame(QByteArray("PMCX10") + le32(0)))
         << QStringLiteral("Wrong file type") << true;
     QTest::newRow("compressed, block beyond the data")
         << rollscriptData(compressed + js + fileDataFrame(QByteArray("PMCS10") + le32(20) + le32(16) + "abc"))
         << readError << true;
-    QTest::newRow("extension too long for a file name")
-        << rollscriptData(shortString("Extension") + '\x06' + le32(300) + QByteArray(300, 'x')
-                          + fileDataFrame(le32(0)))
-        << cannotOpen << false;
-    QTest::newRow("extension leading out of the folder")
-        << rollscriptData(shortString("Extension") + '\x06' + le32(10) + "/../out.js" + fileDataFrame(le32(0)))
-        << cannotOpen << false;
+    QTest::newRow("extension too long for a file name") << rollscriptData(
+        shortString("Extension") + '\x06' + le32(300) + QByteArray(300, 'x') + fileDataFrame(le32(0)))
+                                                        << cannotOpen << false;
+    QTest::newRow("extension leading out of the folder") << rollscriptData(
+        shortString("Extension") + '\x06' + le32(10) + "/../out.js" + fileDataFrame(le32(0)))
+                                                         << cannotOpen << false;
 }
 
 void TestFileSource::readErrors()
@@ -529,7 +535,8 @@ void TestFileSource::storingMissingFileFailsWithName()
     component->setDisplayLabel(QStringLiteral("Rollover script"));
     component->setFileName(QStringLiteral("/nowhere/rollscript.js"));
     component->setStore(true);
-    const QString expected = QStringLiteral("rollscript cannot store file: /nowhere/rollscript.js (file is missing)");
+    const QString expected
+        = QStringLiteral("rollscript cannot store file: /nowhere/rollscript.js (file is missing)");
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -613,8 +620,10 @@ void TestFileSource::failedTempFileWriteNamesFileAndReason()
     qputenv("TMPDIR", tmpdir);
 
     // The stream's own words, then the file and the system's reason.
-    QVERIFY2(path.startsWith(folder + QStringLiteral("~fs")) && path.endsWith(QStringLiteral(".js")), qPrintable(path));
-    QCOMPARE(message, QStringLiteral("Stream write error: %1: %2").arg(path, systemText(fullDisk ? ENOSPC : EFBIG)));
+    QVERIFY2(path.startsWith(folder + QStringLiteral("~fs")) && path.endsWith(QStringLiteral(".js")),
+        qPrintable(path));
+    QCOMPARE(message,
+        QStringLiteral("Stream write error: %1: %2").arg(path, systemText(fullDisk ? ENOSPC : EFBIG)));
     QVERIFY(ownedAfterFailure);
     QVERIFY(removed);
 }

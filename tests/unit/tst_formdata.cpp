@@ -1,7 +1,7 @@
-#include "Exception.h"
-#include "FormData.h"
 #include "SequentialDevice.h"
 #include "StreamBytes.h"
+#include "core/Exception.h"
+#include "core/FormData.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -55,25 +55,65 @@ public:
     Q_ENUM(TDirection)
 
     TDirection Direction() const { return m_direction; }
-    void setDirection(TDirection d) { log << QStringLiteral("Direction"); m_direction = d; }
+    void setDirection(TDirection d)
+    {
+        log << QStringLiteral("Direction");
+        m_direction = d;
+    }
     QString Caption() const { return m_caption; }
-    void setCaption(const QString &c) { log << QStringLiteral("Caption"); m_caption = c; }
+    void setCaption(const QString &c)
+    {
+        log << QStringLiteral("Caption");
+        m_caption = c;
+    }
     bool Visible() const { return m_visible; }
-    void setVisible(bool v) { log << QStringLiteral("Visible"); m_visible = v; }
+    void setVisible(bool v)
+    {
+        log << QStringLiteral("Visible");
+        m_visible = v;
+    }
     uint Color() const { return m_color; }
-    void setColor(uint c) { log << QStringLiteral("Color"); m_color = c; }
+    void setColor(uint c)
+    {
+        log << QStringLiteral("Color");
+        m_color = c;
+    }
     short Small() const { return m_small; }
-    void setSmall(short s) { log << QStringLiteral("Small"); m_small = s; }
+    void setSmall(short s)
+    {
+        log << QStringLiteral("Small");
+        m_small = s;
+    }
     qint64 Big() const { return m_big; }
-    void setBig(qint64 b) { log << QStringLiteral("Big"); m_big = b; }
+    void setBig(qint64 b)
+    {
+        log << QStringLiteral("Big");
+        m_big = b;
+    }
     double Ratio() const { return m_ratio; }
-    void setRatio(double r) { log << QStringLiteral("Ratio"); m_ratio = r; }
+    void setRatio(double r)
+    {
+        log << QStringLiteral("Ratio");
+        m_ratio = r;
+    }
     QByteArray Raw() const { return m_raw; }
-    void setRaw(const QByteArray &r) { log << QStringLiteral("Raw"); m_raw = r; }
+    void setRaw(const QByteArray &r)
+    {
+        log << QStringLiteral("Raw");
+        m_raw = r;
+    }
     bool Transient() const { return m_transient; }
-    void setTransient(bool t) { log << QStringLiteral("Transient"); m_transient = t; }
+    void setTransient(bool t)
+    {
+        log << QStringLiteral("Transient");
+        m_transient = t;
+    }
     QString Note() const { return m_note; }
-    void setNote(const QString &n) { log << QStringLiteral("Note"); m_note = n; }
+    void setNote(const QString &n)
+    {
+        log << QStringLiteral("Note");
+        m_note = n;
+    }
     int Computed() const { return 42; }
 
     bool noteStored = true;
@@ -81,7 +121,7 @@ public:
 
     // The extra binary property "Extra".
     QByteArray extra;
-    int readUpTo = -1;            // how many bytes the reader takes; -1: all
+    int readUpTo = -1; // how many bytes the reader takes; -1: all
     QByteArray extraRead;
     qint64 extraStreamSize = -1;
 
@@ -138,7 +178,7 @@ class TBadDefault : public QObject
 
 public:
     int Width() const { return 1; }
-    void setWidth(int) {}
+    void setWidth(int) { }
 };
 
 namespace {
@@ -161,7 +201,6 @@ QByteArray written(QObject &component)
     Hoverlux::writeComponentData(buffer, component);
     return buffer.data();
 }
-
 
 void readInto(const QByteArray &data, QObject &component, bool sequential)
 {
@@ -216,10 +255,9 @@ void TestFormData::writesFramingByteForByte()
     plain.setCount(-2);
     plain.setText(QStringLiteral("\u00e9t\u00e9"));
 
-    const QByteArray expected = header() + shortString("TPlain") + shortString("plain")
-                                + shortString("Count") + '\x03' + le32(-2)
-                                + shortString("Text") + '\x06' + le32(5) + QStringLiteral("\u00e9t\u00e9").toUtf8()
-                                + '\0' + '\0';
+    const QByteArray expected = header() + shortString("TPlain") + shortString("plain") + shortString("Count")
+        + '\x03' + le32(-2) + shortString("Text") + '\x06' + le32(5)
+        + QStringLiteral("\u00e9t\u00e9").toUtf8() + '\0' + '\0';
     QCOMPARE(written(plain), expected);
 }
 
@@ -231,8 +269,10 @@ void TestFormData::storesWhatDiffersFromDefaults_data()
 
     QTest::newRow("int at its default") << QStringLiteral("Angle") << QVariant(0) << false;
     QTest::newRow("int off its default") << QStringLiteral("Angle") << QVariant(90) << true;
-    QTest::newRow("enum at its default") << QStringLiteral("Direction") << QVariant(int(TSample::drNone)) << false;
-    QTest::newRow("enum off its default") << QStringLiteral("Direction") << QVariant(int(TSample::drUp)) << true;
+    QTest::newRow("enum at its default")
+        << QStringLiteral("Direction") << QVariant(int(TSample::drNone)) << false;
+    QTest::newRow("enum off its default")
+        << QStringLiteral("Direction") << QVariant(int(TSample::drUp)) << true;
     QTest::newRow("bool at its default") << QStringLiteral("Visible") << QVariant(true) << false;
     QTest::newRow("bool off its default") << QStringLiteral("Visible") << QVariant(false) << true;
     QTest::newRow("hex default matched") << QStringLiteral("Color") << QVariant(0x80000005u) << false;
@@ -294,10 +334,10 @@ void TestFormData::readsBackInStoredOrderThroughSetters()
     readInto(written(sample), loaded, sequential);
 
     // Base class first, then declaration order, the extra property last.
-    const QStringList order = {
-        QStringLiteral("Angle"), QStringLiteral("Direction"), QStringLiteral("Caption"), QStringLiteral("Visible"),
-        QStringLiteral("Color"), QStringLiteral("Small"),     QStringLiteral("Big"),     QStringLiteral("Ratio"),
-        QStringLiteral("Raw"),   QStringLiteral("Note"),      QStringLiteral("Extra")};
+    const QStringList order = { QStringLiteral("Angle"), QStringLiteral("Direction"),
+        QStringLiteral("Caption"), QStringLiteral("Visible"), QStringLiteral("Color"),
+        QStringLiteral("Small"), QStringLiteral("Big"), QStringLiteral("Ratio"), QStringLiteral("Raw"),
+        QStringLiteral("Note"), QStringLiteral("Extra") };
     QCOMPARE(loaded.log, order);
     QCOMPARE(loaded.Angle(), -45);
     QCOMPARE(loaded.Direction(), TSample::drDownRight);
@@ -338,9 +378,8 @@ void TestFormData::extraPropertyGetsExactlyItsBytes()
     // Extra between two published properties: what its reader leaves unread
     // must not be taken for the next property.
     const QByteArray data = stream("TSample", "sample",
-                                   shortString("Angle") + '\x03' + le32(7)
-                                   + shortString("Extra") + '\x0A' + le32(10) + "0123456789"
-                                   + shortString("Caption") + '\x06' + le32(2) + "ok");
+        shortString("Angle") + '\x03' + le32(7) + shortString("Extra") + '\x0A' + le32(10) + "0123456789"
+            + shortString("Caption") + '\x06' + le32(2) + "ok");
     TSample loaded;
     loaded.setObjectName(QStringLiteral("sample"));
     loaded.readUpTo = readUpTo;
@@ -350,7 +389,8 @@ void TestFormData::extraPropertyGetsExactlyItsBytes()
         QCOMPARE(loaded.extraStreamSize, 10);
     QCOMPARE(loaded.extraRead, QByteArray("0123456789").left(readUpTo < 0 ? 10 : readUpTo));
     QCOMPARE(loaded.Caption(), QStringLiteral("ok"));
-    QCOMPARE(loaded.log, QStringList({QStringLiteral("Angle"), QStringLiteral("Extra"), QStringLiteral("Caption")}));
+    QCOMPARE(loaded.log,
+        QStringList({ QStringLiteral("Angle"), QStringLiteral("Extra"), QStringLiteral("Caption") }));
 }
 
 void TestFormData::matchesComponentsByName()
@@ -363,7 +403,7 @@ void TestFormData::matchesComponentsByName()
     second.setCount(2);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    Hoverlux::writeComponentData(buffer, {&first, &second});
+    Hoverlux::writeComponentData(buffer, { &first, &second });
 
     TPlain a;
     a.setObjectName(QStringLiteral("second"));
@@ -371,7 +411,7 @@ void TestFormData::matchesComponentsByName()
     b.setObjectName(QStringLiteral("first"));
     buffer.close();
     buffer.open(QIODevice::ReadOnly);
-    Hoverlux::readComponentData(buffer, {&a, &b});
+    Hoverlux::readComponentData(buffer, { &a, &b });
     QCOMPARE(a.Count(), 2);
     QCOMPARE(b.Count(), 1);
 }
@@ -389,7 +429,7 @@ void TestFormData::rejectsEveryTruncation()
     sample.extra = "extra";
     const QByteArray data = written(sample);
 
-    for (bool sequential : {false, true}) {
+    for (bool sequential : { false, true }) {
         for (qsizetype size = 0; size < data.size(); ++size) {
             TSample loaded;
             loaded.setObjectName(QStringLiteral("sample"));
@@ -406,11 +446,13 @@ void TestFormData::rejectsMalformedData_data()
     const QString readError = QStringLiteral("Stream read error");
     const QByteArray caption = shortString("Caption");
 
-    QTest::newRow("wrong signature") << QByteArray("HXCE\x01\0", 6) << QStringLiteral("Invalid stream format");
+    QTest::newRow("wrong signature") << QByteArray("HXCE\x01\0", 6)
+                                     << QStringLiteral("Invalid stream format");
     QTest::newRow("wrong version") << QByteArray("HXCD\x02\0", 6) << QStringLiteral("Invalid stream format");
     QTest::newRow("unknown tag") << stream("TSample", "sample", caption + '\x09' + le32(0)) << readError;
     QTest::newRow("tag zero") << stream("TSample", "sample", caption + '\0') << readError;
-    QTest::newRow("negative string length") << stream("TSample", "sample", caption + '\x06' + le32(-1)) << readError;
+    QTest::newRow("negative string length")
+        << stream("TSample", "sample", caption + '\x06' + le32(-1)) << readError;
     QTest::newRow("huge string length")
         << stream("TSample", "sample", caption + '\x06' + le32(0x7fffffff) + "abc") << readError;
     QTest::newRow("huge binary length")
@@ -428,8 +470,8 @@ void TestFormData::rejectsMalformedData_data()
     QTest::newRow("read-only property")
         << stream("TSample", "sample", shortString("Computed") + '\x03' + le32(1))
         << QStringLiteral("Unknown property \"Computed\" in component sample (TSample)");
-    QTest::newRow("unknown component") << stream("TSample", "other", QByteArray())
-                                       << QStringLiteral("Unknown component \"other\"");
+    QTest::newRow("unknown component")
+        << stream("TSample", "other", QByteArray()) << QStringLiteral("Unknown component \"other\"");
     QTest::newRow("other class") << stream("TPlain", "sample", QByteArray())
                                  << QStringLiteral("Component sample is stored as TPlain but is a TSample");
     QTest::newRow("string for an int")
@@ -444,16 +486,15 @@ void TestFormData::rejectsMalformedData_data()
     QTest::newRow("unknown enumerator")
         << stream("TSample", "sample", shortString("Direction") + '\x07' + shortString("drSideways"))
         << QStringLiteral("Invalid value for property sample.Direction");
-    QTest::newRow("enumerator with a NUL")
-        << stream("TSample", "sample", shortString("Direction") + '\x07' + shortString(QByteArray("drUp\0x", 6)))
-        << QStringLiteral("Invalid value for property sample.Direction");
+    QTest::newRow("enumerator with a NUL") << stream(
+        "TSample", "sample", shortString("Direction") + '\x07' + shortString(QByteArray("drUp\0x", 6)))
+                                           << QStringLiteral("Invalid value for property sample.Direction");
     QTest::newRow("extra property not binary")
         << stream("TSample", "sample", shortString("Extra") + '\x03' + le32(1))
         << QStringLiteral("Invalid value for property sample.Extra");
-    QTest::newRow("binary shorter than announced")
-        << (header() + shortString("TSample") + shortString("sample") + shortString("Extra") + '\x0A' + le32(10)
-            + "012")
-        << readError;
+    QTest::newRow("binary shorter than announced") << (header() + shortString("TSample")
+        + shortString("sample") + shortString("Extra") + '\x0A' + le32(10) + "012")
+                                                   << readError;
 }
 
 void TestFormData::rejectsMalformedData()
@@ -461,7 +502,7 @@ void TestFormData::rejectsMalformedData()
     QFETCH(QByteArray, data);
     QFETCH(QString, message);
 
-    for (bool sequential : {false, true}) {
+    for (bool sequential : { false, true }) {
         TSample loaded;
         loaded.setObjectName(QStringLiteral("sample"));
         QCOMPARE(readError(data, loaded, sequential), message);
@@ -491,7 +532,8 @@ void TestFormData::reportsDefaultThatDoesNotFit()
         written(bad);
         QFAIL("a default that is no int was accepted");
     } catch (const Hoverlux::Exception &e) {
-        QCOMPARE(e.message(), QStringLiteral("The default \"wide\" of property bad.Width does not fit its type"));
+        QCOMPARE(
+            e.message(), QStringLiteral("The default \"wide\" of property bad.Width does not fit its type"));
     }
 }
 

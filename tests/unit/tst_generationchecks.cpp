@@ -1,5 +1,5 @@
 #include "ExampleCode.h"
-#include "GenerationChecks.h"
+#include "rules/GenerationChecks.h"
 
 #include <QtTest>
 
@@ -8,7 +8,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-RolloverSettings settingsWith(const QString &name, const QString &up, const QString &down, const QString &click)
+RolloverSettings settingsWith(
+    const QString &name, const QString &up, const QString &down, const QString &click)
 {
     RolloverSettings settings = exampleSettings(up, down, click);
     settings.imageName = name;
@@ -44,7 +45,8 @@ private Q_SLOTS:
         QTest::newRow("buttonclick") << u"buttonclick"_s << true << taken;
         QTest::newRow("objects would replace the functions") << u"button"_s << true << taken;
         QTest::newRow("the document's address") << u"location"_s << true << taken;
-        QTest::newRow("objects in event handlers, which keep any object") << u"onmouse"_s << true << QString();
+        QTest::newRow("objects in event handlers, which keep any object")
+            << u"onmouse"_s << true << QString();
     }
 
     void refusalSaysWhatIsMissing()
@@ -70,7 +72,8 @@ private Q_SLOTS:
 
         QTest::newRow("javascript") << u"javascript:alert(document.cookie)"_s << true << u"javascript"_s;
         QTest::newRow("any case, blanks before") << u"  JavaScript:alert(1)"_s << true << u"javascript"_s;
-        QTest::newRow("control character before") << u"\u0001javascript:alert(1)"_s << true << u"javascript"_s;
+        QTest::newRow("control character before")
+            << u"\u0001javascript:alert(1)"_s << true << u"javascript"_s;
         QTest::newRow("tab and line break within") << u"java\tscr\nipt:alert(1)"_s << true << u"javascript"_s;
         QTest::newRow("vbscript") << u"vbscript:msgbox(1)"_s << true << u"vbscript"_s;
         QTest::newRow("data") << u"data:text/html,<script>alert(1)</script>"_s << true << u"data"_s;
@@ -79,7 +82,8 @@ private Q_SLOTS:
         QTest::newRow("page called like the scheme") << u"javascript.html"_s << true << QString();
         QTest::newRow("folder called like the scheme") << u"data/page.html"_s << true << QString();
         QTest::newRow("mail") << u"mailto:me@example.org"_s << true << QString();
-        QTest::newRow("no link: the address is not written") << u"javascript:alert(1)"_s << false << QString();
+        QTest::newRow("no link: the address is not written")
+            << u"javascript:alert(1)"_s << false << QString();
     }
 
     void linkThatRunsScriptIsRefused()
@@ -96,8 +100,9 @@ private Q_SLOTS:
             QCOMPARE(actual, QString());
             return;
         }
-        QCOMPARE(actual, u"The linked URL \"%1\" is a %2: address, which could run script in the page: link to a "
-                         u"page or a file instead"_s.arg(url, scheme));
+        QCOMPARE(actual,
+            u"The linked URL \"%1\" is a %2: address, which could run script in the page: link to a "
+            u"page or a file instead"_s.arg(url, scheme));
     }
 
     void pictureSwitchedOnButNeverChosenIsAskedFor_data()
@@ -146,25 +151,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("click");
         QTest::addColumn<QStringList>("named");
 
-        QTest::newRow("distinct names") << u"/a/off.gif"_s << u"/a/on.gif"_s << u"None"_s << QStringList{};
-        QTest::newRow("one path twice") << u"/a/btn.gif"_s << u"/a/btn.gif"_s << u"None"_s << QStringList{};
-        QTest::newRow("one path written two ways") << u"/a/btn.gif"_s << u"/a/./x/../btn.gif"_s << u"None"_s
-                                                   << QStringList{};
-        QTest::newRow("never chosen twice") << u"/a/off.gif"_s << u"None"_s << u"None"_s << QStringList{};
-        QTest::newRow("same case-distinct names") << u"/a/Btn.gif"_s << u"/b/btn.gif"_s << u"None"_s
-                                                  << QStringList{};
+        QTest::newRow("distinct names") << u"/a/off.gif"_s << u"/a/on.gif"_s << u"None"_s << QStringList {};
+        QTest::newRow("one path twice") << u"/a/btn.gif"_s << u"/a/btn.gif"_s << u"None"_s << QStringList {};
+        QTest::newRow("one path written two ways")
+            << u"/a/btn.gif"_s << u"/a/./x/../btn.gif"_s << u"None"_s << QStringList {};
+        QTest::newRow("never chosen twice") << u"/a/off.gif"_s << u"None"_s << u"None"_s << QStringList {};
+        QTest::newRow("same case-distinct names")
+            << u"/a/Btn.gif"_s << u"/b/btn.gif"_s << u"None"_s << QStringList {};
         QTest::newRow("primary and secondary")
             << u"/a/btn.gif"_s << u"/b/btn.gif"_s << u"None"_s
-            << QStringList{u"Primary picture: /a/btn.gif"_s, u"Secondary picture: /b/btn.gif"_s};
+            << QStringList { u"Primary picture: /a/btn.gif"_s, u"Secondary picture: /b/btn.gif"_s };
         QTest::newRow("primary and on-click, Windows separators")
             << uR"(C:\a\btn.gif)"_s << u"/b/on.gif"_s << u"/c/btn.gif"_s
-            << QStringList{u"Primary picture: C:\\a\\btn.gif"_s, u"On-click picture: /c/btn.gif"_s};
-        QTest::newRow("secondary and on-click") << u"/a/off.gif"_s << u"/b/x.png"_s << u"/c/x.png"_s
-                                                << QStringList{u"Secondary picture: /b/x.png"_s,
-                                                               u"On-click picture: /c/x.png"_s};
+            << QStringList { u"Primary picture: C:\\a\\btn.gif"_s, u"On-click picture: /c/btn.gif"_s };
+        QTest::newRow("secondary and on-click")
+            << u"/a/off.gif"_s << u"/b/x.png"_s << u"/c/x.png"_s
+            << QStringList { u"Secondary picture: /b/x.png"_s, u"On-click picture: /c/x.png"_s };
         QTest::newRow("all three") << u"/a/x.png"_s << u"/b/x.png"_s << u"/c/x.png"_s
-                                   << QStringList{u"Primary picture: /a/x.png"_s, u"Secondary picture: /b/x.png"_s,
-                                                  u"On-click picture: /c/x.png"_s};
+                                   << QStringList { u"Primary picture: /a/x.png"_s,
+                                          u"Secondary picture: /b/x.png"_s, u"On-click picture: /c/x.png"_s };
     }
 
     void sharedFileNamesAreQuestioned()
@@ -190,7 +195,8 @@ private Q_SLOTS:
     // unused one with a clashing name still takes part.
     void switchedOffPictureStillCounts()
     {
-        RolloverSettings settings = settingsWith(u"Hoverlux1"_s, u"/a/btn.gif"_s, u"/a/on.gif"_s, u"/b/btn.gif"_s);
+        RolloverSettings settings
+            = settingsWith(u"Hoverlux1"_s, u"/a/btn.gif"_s, u"/a/on.gif"_s, u"/b/btn.gif"_s);
         settings.onClickImage = false;
         QVERIFY(!sharedFileNameQuestion(settings).isEmpty());
     }

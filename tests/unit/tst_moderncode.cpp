@@ -2,10 +2,10 @@
 // sizes, @2x twins, the classes of the shared stylesheet and the refusals;
 // and the picture sizes it reads from the files' headers.
 
-#include "Exception.h"
-#include "ModernCode.h"
-#include "PictureSize.h"
-#include "RolloverOutput.h"
+#include "core/Exception.h"
+#include "core/PictureSize.h"
+#include "core/RolloverOutput.h"
+#include "rules/ModernCode.h"
 
 #include "ExampleCode.h"
 #include "WriterFixtures.h"

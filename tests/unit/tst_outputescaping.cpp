@@ -1,7 +1,7 @@
-#include "MarkupText.h"
-#include "RolloverOutput.h"
-#include "RolloverRules.h"
-#include "ScriptText.h"
+#include "core/RolloverOutput.h"
+#include "core/ScriptText.h"
+#include "rules/MarkupText.h"
+#include "rules/RolloverRules.h"
 
 #include <QtTest>
 

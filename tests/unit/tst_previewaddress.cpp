@@ -1,5 +1,5 @@
-#include "PreviewAddress.h"
-#include "PreviewServing.h"
+#include "server/PreviewAddress.h"
+#include "server/PreviewServing.h"
 
 #include "DefaultBrowserFixture.h"
 #include "LoopbackExchange.h"

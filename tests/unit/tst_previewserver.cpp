@@ -1,4 +1,4 @@
-#include "PreviewServer.h"
+#include "server/PreviewServer.h"
 
 #include "LoopbackExchange.h"
 #include "WriterFixtures.h"
@@ -10,10 +10,10 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,7 +215,8 @@ QSet<quint16> serverConnections(quint16 port)
 // The threads of this process, by id.
 QSet<QString> threadIds()
 {
-    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList ids
+        = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     return QSet<QString>(ids.cbegin(), ids.cend());
 }
 
@@ -585,7 +586,8 @@ void TestPreviewServer::connectionsAreKeptOrClosedAsAsked_data()
         << Lines { "HTTP/1.1 400" } << true;
     QTest::newRow("two lengths that differ")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n"
-                      "hello" + get)
+                      "hello"
+               + get)
         << false << Lines { "HTTP/1.1 400" } << true;
     QTest::newRow("headers just within 16 KB")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nX-Fill: " + QByteArray(16000, 'a') + "\r\n\r\n")
@@ -683,6 +685,11 @@ void TestPreviewServer::idleConnectionsGiveWayToANewOne()
 // time, both lose their connection once the timeout has passed.
 void TestPreviewServer::silentAndTricklingClientsAreClosedAfterTheTimeout()
 {
+    // The same rule as the 10 s of the program, on a shorter clock.
+    constexpr int timeout = 2;
+    m_server = std::make_unique<PreviewServer>(nullptr, timeout);
+    QVERIFY(m_server->start());
+    m_server->setPreview(m_folder, { QStringLiteral("off.gif") });
     RawClient silent(m_server->port());
     RawClient trickling(m_server->port());
     QVERIFY(silent.isConnected() && trickling.isConnected());
@@ -693,13 +700,12 @@ void TestPreviewServer::silentAndTricklingClientsAreClosedAfterTheTimeout()
     clock.start();
     // Never the last byte, so the headers never end.
     for (qsizetype sent = 0; !trickling.closedByServer(500); ++sent) {
-        QVERIFY2(
-            clock.elapsed() < (PreviewServer::timeoutSeconds + 4) * 1000, "still open after the timeout");
-        if (clock.elapsed() < (PreviewServer::timeoutSeconds - 1) * 1000)
+        QVERIFY2(clock.elapsed() < (timeout + 4) * 1000, "still open after the timeout");
+        if (clock.elapsed() < (timeout - 1) * 1000)
             QVERIFY2(!silent.closedByServer(), "the silent client closed before the timeout");
         trickling.send(request.sliced(sent % (request.size() - 1), 1));
     }
-    QVERIFY2(clock.elapsed() >= (PreviewServer::timeoutSeconds - 1) * 1000, "closed before the timeout");
+    QVERIFY2(clock.elapsed() >= (timeout - 1) * 1000, "closed before the timeout");
     QVERIFY(silent.closedByServer(2000));
 }
 
@@ -726,8 +732,10 @@ void TestPreviewServer::largePictureIsStreamedWhole()
 void TestPreviewServer::anotherUsersConnectionIsClosedUnread()
 {
     const QByteArray request = "GET "
-        + m_server->address(QStringLiteral("tmphtm.htm")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
-        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port()) + "\r\nConnection: close\r\n\r\n";
+        + m_server->address(QStringLiteral("tmphtm.htm"))
+              .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port())
+        + "\r\nConnection: close\r\n\r\n";
     OpenWatch watch({ m_folder });
     QVERIFY(watch.isValid());
     watch.opened();
@@ -753,10 +761,11 @@ void TestPreviewServer::noWakeUpsWhileNoConnectionIsOpen()
     const QSet<QString> threads = threadIds() - before;
     QVERIFY(!threads.isEmpty());
     // A connection that came and went leaves nothing to sweep either.
-    QCOMPARE(exchange(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
-                                          + "\r\nConnection: close\r\n\r\n")
+    QCOMPARE(exchange(server.port(),
+                 "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
+                     + "\r\nConnection: close\r\n\r\n")
                  .status,
-             404);
+        404);
     QTest::qSleep(700);
     const qint64 settled = switchesOf(threads);
     QTest::qSleep(1500);

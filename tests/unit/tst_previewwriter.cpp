@@ -1,10 +1,10 @@
-#include "Exception.h"
-#include "PreviewWriter.h"
+#include "core/Exception.h"
+#include "rules/PreviewWriter.h"
 
 #include "ExampleCode.h"
 #include "WriterFixtures.h"
 
-#include "RolloverOutput.h"
+#include "core/RolloverOutput.h"
 
 #include <QtTest>
 
@@ -190,7 +190,8 @@ void TestPreviewWriter::secondPreviewReplacesCopyWhoseContentDiffers()
     QVERIFY(!page.contains("Hoverlux1"));
     QVERIFY(page.endsWith("onmouseout=\"buttonup('Second')\" border=\"0\">\r\n</body></html>\r\n"));
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    OTHER UP");
-    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+    QCOMPARE(entries(m_temp),
+        (QStringList { u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s }));
 }
 
 void TestPreviewWriter::identicalCopyIsLeftAsItIs()
@@ -214,7 +215,8 @@ void TestPreviewWriter::identicalCopyIsLeftAsItIs()
 
     QCOMPARE(inodeOf(m_temp + u"off.gif"_s), before);
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
-    QCOMPARE(entries(m_temp), (QStringList{u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s}));
+    QCOMPARE(entries(m_temp),
+        (QStringList { u"off.gif"_s, u"on.gif"_s, u"press.gif"_s, u"rlskt.js"_s, u"tmphtm.htm"_s }));
 }
 
 void TestPreviewWriter::scriptIsCopiedOnlyOnce()
@@ -276,7 +278,8 @@ void TestPreviewWriter::failedCopiesAreReportedAndTheRestLand()
     QVERIFY(readAll(result.pagePath).startsWith("<HTML>"));
     QCOMPARE(readAll(m_temp + u"off.gif"_s), "GIF89a    UP");
     QCOMPARE(readAll(m_temp + u"rlskt.js"_s), "SCRIPT");
-    QCOMPARE(readAll(m_temp + (role == u"down" ? u"press.gif"_s : u"on.gif"_s)), role == u"down" ? "GIF89a    CLICK" : "GIF89a    DOWN");
+    QCOMPARE(readAll(m_temp + (role == u"down" ? u"press.gif"_s : u"on.gif"_s)),
+        role == u"down" ? "GIF89a    CLICK" : "GIF89a    DOWN");
     QVERIFY(!QFile::exists(m_temp + u"odd.gif"_s));
     QVERIFY(!QFile::exists(m_temp + u"null"_s));
 }
@@ -467,7 +470,8 @@ void TestPreviewWriter::namesBeyondAsciiLeadWithByteOrderMark()
 
     QVERIFY(page.startsWith("\xEF\xBB\xBF<HTML>\r\n"));
     QCOMPARE(page.count("\xEF\xBB\xBF"), 1);
-    QVERIFY(page.contains("<img src=\"Gr\xC3\xBC\xC3\x9F" "e Bild.GIF\" name=\"Hoverlux1\""));
+    QVERIFY(page.contains("<img src=\"Gr\xC3\xBC\xC3\x9F"
+                          "e Bild.GIF\" name=\"Hoverlux1\""));
     QCOMPARE(readAll(m_temp + name), "GIF89a    UMLAUT");
     // The plain ASCII pages of pageIsWrittenByteForByte start with "<HTML>".
 }

@@ -1,9 +1,9 @@
 // The command-line work on projects, linked without widgets or the GUI
 // module: this test links the headless library alone.
 
-#include "ProjectCommands.h"
-#include "ProjectFile.h"
 #include "WriterFixtures.h"
+#include "headless/ProjectCommands.h"
+#include "project/ProjectFile.h"
 
 #include <QtTest>
 
@@ -61,8 +61,8 @@ private Q_SLOTS:
 
         QTemporaryDir folder;
         Project project;
-        project.rollover = { imageName, folder.filePath(u"a.gif"_s), folder.filePath(u"b.gif"_s), u"None"_s, true,
-            false, true, u"page2.html"_s, u"_self"_s };
+        project.rollover = { imageName, folder.filePath(u"a.gif"_s), folder.filePath(u"b.gif"_s), u"None"_s,
+            true, false, true, u"page2.html"_s, u"_self"_s };
         project.appearance = { u"0"_s, u"0"_s, u"0"_s, QString(), false, QString() };
         const QString path = folder.filePath(u"p.hoverlux"_s);
         writeProjectFile(project, path);
@@ -74,10 +74,12 @@ private Q_SLOTS:
         const QByteArray errors = contentOf(err);
         if (said.isEmpty()) {
             QCOMPARE(errors, QByteArray());
-            QCOMPARE(contentOf(out), QByteArray(
-                "<script src=\"yourscript.js\" language=\"JavaScript\"></script>\n"
-                "<a href=\"page2.html\" target=\"_self\" onmouseover=\"buttondown('Next')\" onmouseout=\"buttonup('Next')\">\n"
-                "<img src=\"a.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" name=\"Next\"></a>\n"));
+            QCOMPARE(contentOf(out),
+                QByteArray("<script src=\"yourscript.js\" language=\"JavaScript\"></script>\n"
+                           "<a href=\"page2.html\" target=\"_self\" onmouseover=\"buttondown('Next')\" "
+                           "onmouseout=\"buttonup('Next')\">\n"
+                           "<img src=\"a.gif\" align=\"\" border=\"0\" vspace=\"0\" hspace=\"0\" "
+                           "name=\"Next\"></a>\n"));
         } else {
             QVERIFY2(errors.startsWith("hoverlux: ") && errors.count('\n') == 1, errors.constData());
             QVERIFY2(errors.contains(said.toUtf8()), errors.constData());
@@ -92,10 +94,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("capped");
         QTest::addColumn<QString>("said");
 
-        QTest::newRow("a folder under a file") << u"plain/site"_s << false
-                                               << u"Cannot make the folder %1/plain/site: "_s + QString::fromLocal8Bit(std::strerror(ENOTDIR));
-        QTest::newRow("folders made, then the export fails") << u"site/next"_s << true
-                                                             << QString::fromLocal8Bit(std::strerror(EFBIG));
+        QTest::newRow("a folder under a file")
+            << u"plain/site"_s << false
+            << u"Cannot make the folder %1/plain/site: "_s + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        QTest::newRow("folders made, then the export fails")
+            << u"site/next"_s << true << QString::fromLocal8Bit(std::strerror(EFBIG));
     }
 
     void exportSaysWhyAFolderCannotBeMade()
@@ -105,7 +108,8 @@ private Q_SLOTS:
         QFETCH(QString, said);
 
         QTemporaryDir folder;
-        QVERIFY(QFile::copy(QStringLiteral(HOVERLUX_SOURCE_DIR "/samples/s1up.gif"), folder.filePath(u"a.gif"_s)));
+        QVERIFY(QFile::copy(
+            QStringLiteral(HOVERLUX_SOURCE_DIR "/samples/s1up.gif"), folder.filePath(u"a.gif"_s)));
         // Larger than the cap below, which the stored script's copy is not.
         QVERIFY(QFile::copy(QStringLiteral(HOVERLUX_SOURCE_DIR "/data/screenshots/main-window.png"),
             folder.filePath(u"b.png"_s)));
@@ -113,8 +117,8 @@ private Q_SLOTS:
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         Project project;
-        project.rollover = { u"Next"_s, folder.filePath(u"a.gif"_s), folder.filePath(u"b.png"_s), u"None"_s, true,
-            false, true, u"page2.html"_s, u"_self"_s };
+        project.rollover = { u"Next"_s, folder.filePath(u"a.gif"_s), folder.filePath(u"b.png"_s), u"None"_s,
+            true, false, true, u"page2.html"_s, u"_self"_s };
         project.appearance = { u"0"_s, u"0"_s, u"0"_s, QString(), false, QString() };
         const QString path = folder.filePath(u"p.hoverlux"_s);
         writeProjectFile(project, path);

@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "ProjectFile.h"
 #include "SmallDisk.h"
+#include "core/Exception.h"
+#include "project/ProjectFile.h"
 
 #include <QtTest>
 

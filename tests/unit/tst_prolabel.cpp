@@ -215,7 +215,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, property);
         QFETCH(QVariant, value);
-        for (TShadowStyle start : {ssNone, ssRaised}) {
+        for (TShadowStyle start : { ssNone, ssRaised }) {
             TProLabel label;
             label.setShadowStyle(start);
             writeProperty(label, property.toLatin1().constData(), value);
@@ -264,7 +264,8 @@ private Q_SLOTS:
             << ssRaisedThickShadow << drUpLeft << 1 << drDownRight << 1 << 4 << false;
         QTest::newRow("ssRecessed") << ssRecessed << drDownRight << 1 << drNone << 0 << 0 << false;
         QTest::newRow("ssRecessedColor") << ssRecessedColor << drDownRight << 1 << drUpLeft << 1 << 1 << true;
-        QTest::newRow("ssRecessedShadow") << ssRecessedShadow << drDownRight << 1 << drUpLeft << 1 << 1 << false;
+        QTest::newRow("ssRecessedShadow")
+            << ssRecessedShadow << drDownRight << 1 << drUpLeft << 1 << 1 << false;
         QTest::newRow("ssShadow") << ssShadow << drNone << 0 << drDownRight << 2 << 1 << false;
         QTest::newRow("ssThickShadow") << ssThickShadow << drNone << 0 << drDownRight << 1 << 4 << false;
     }
@@ -522,7 +523,7 @@ private Q_SLOTS:
             for (int x = 0; x < image.width(); ++x)
                 colours.insert(image.pixel(x, y));
         }
-        QCOMPARE(colours, (QSet<QRgb>{rgb(background), rgb(clBtnShadow), rgb(clBtnHighlight)}));
+        QCOMPARE(colours, (QSet<QRgb> { rgb(background), rgb(clBtnShadow), rgb(clBtnHighlight) }));
     }
 
     void offsetsMoveTheText()
@@ -572,15 +573,17 @@ private Q_SLOTS:
         QTest::addColumn<TVerticalAlignment>("verticalAlignment");
         QTest::addColumn<QSize>("labelSize");
         QTest::newRow("90, top left") << 90 << TCustomLabel::taLeftJustify << vaTop << QSize(100, 100);
-        QTest::newRow("90, bottom right") << 90 << TCustomLabel::taRightJustify << vaBottom << QSize(100, 100);
+        QTest::newRow("90, bottom right")
+            << 90 << TCustomLabel::taRightJustify << vaBottom << QSize(100, 100);
         QTest::newRow("90, centred") << 90 << TCustomLabel::taCenter << vaCenter << QSize(100, 100);
         QTest::newRow("180, top left") << 180 << TCustomLabel::taLeftJustify << vaTop << QSize(100, 100);
-        QTest::newRow("180, bottom right") << 180 << TCustomLabel::taRightJustify << vaBottom << QSize(100, 100);
+        QTest::newRow("180, bottom right")
+            << 180 << TCustomLabel::taRightJustify << vaBottom << QSize(100, 100);
         QTest::newRow("270, top left") << 270 << TCustomLabel::taLeftJustify << vaTop << QSize(100, 100);
-        QTest::newRow("180, wider than the label, right") << 180 << TCustomLabel::taRightJustify << vaTop
-                                                           << QSize(20, 100);
-        QTest::newRow("180, wider than the label, centred") << 180 << TCustomLabel::taCenter << vaTop
-                                                             << QSize(20, 100);
+        QTest::newRow("180, wider than the label, right")
+            << 180 << TCustomLabel::taRightJustify << vaTop << QSize(20, 100);
+        QTest::newRow("180, wider than the label, centred")
+            << 180 << TCustomLabel::taCenter << vaTop << QSize(20, 100);
     }
 
     void rotatedPlacement()
@@ -629,26 +632,31 @@ private Q_SLOTS:
         switch (angle) {
         case 90:
             expected = QRect(QPoint(left + c.top(), top + BH - 1 - c.right()),
-                             QPoint(left + c.bottom(), top + BH - 1 - c.left()));
+                QPoint(left + c.bottom(), top + BH - 1 - c.left()));
             break;
         case 180:
             expected = QRect(QPoint(left + BW - 1 - c.right(), top + BH - 1 - c.bottom()),
-                             QPoint(left + BW - 1 - c.left(), top + BH - 1 - c.top()));
+                QPoint(left + BW - 1 - c.left(), top + BH - 1 - c.top()));
             break;
         default:
             expected = QRect(QPoint(left + BW - 1 - c.bottom(), top + c.left()),
-                             QPoint(left + BW - 1 - c.top(), top + c.right()));
+                QPoint(left + BW - 1 - c.top(), top + c.right()));
             break;
         }
         expected &= label.rect();
         const QRect actual = inkBox(paint(label));
         // Turned glyphs are filled as outlines: allow one pixel at each edge.
         QVERIFY2(qAbs(actual.left() - expected.left()) <= 1 && qAbs(actual.right() - expected.right()) <= 1
-                     && qAbs(actual.top() - expected.top()) <= 1
-                     && qAbs(actual.bottom() - expected.bottom()) <= 1,
-                 qPrintable(QStringLiteral("expected %1,%2 %3x%4, drawn %5,%6 %7x%8")
-                                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())
-                                .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())));
+                && qAbs(actual.top() - expected.top()) <= 1 && qAbs(actual.bottom() - expected.bottom()) <= 1,
+            qPrintable(QStringLiteral("expected %1,%2 %3x%4, drawn %5,%6 %7x%8")
+                           .arg(expected.x())
+                           .arg(expected.y())
+                           .arg(expected.width())
+                           .arg(expected.height())
+                           .arg(actual.x())
+                           .arg(actual.y())
+                           .arg(actual.width())
+                           .arg(actual.height())));
     }
 
     void rotatedCaptionIgnoresAccessKeysAndWrapping()
@@ -683,7 +691,7 @@ private Q_SLOTS:
         ShellOpen(u"https://example.org/"_qs);
         ShellOpen(u"/tmp/page.htm"_qs);
         Hoverlux::setDesktopOpener({});
-        QCOMPARE(opened, (QStringList{u"https://example.org/"_qs, u"/tmp/page.htm"_qs}));
+        QCOMPARE(opened, (QStringList { u"https://example.org/"_qs, u"/tmp/page.htm"_qs }));
     }
 
     void cursorsAreInstalledWithTheirHotSpots_data()
@@ -739,8 +747,9 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.path() + QLatin1Char('/');
-        for (const char *name : {"PRO_HANDPOINT", "PRO_SMALLHANDPOINT", "PRO_GRABHANDARROW", "PRO_DRAGHAND"}) {
-            for (const char *suffix : {".xbm", "_mask.xbm"}) {
+        for (const char *name :
+            { "PRO_HANDPOINT", "PRO_SMALLHANDPOINT", "PRO_GRABHANDARROW", "PRO_DRAGHAND" }) {
+            for (const char *suffix : { ".xbm", "_mask.xbm" }) {
                 const QString file = QLatin1String(name) + QLatin1String(suffix);
                 QVERIFY(QFile::copy(u":/cursors/"_qs + file, path + file));
             }
@@ -755,7 +764,7 @@ private Q_SLOTS:
         installCursorsFrom(path);
         QVERIFY(!Hoverlux::ScreenCursors::isInstalled(15002));
         QCOMPARE(Hoverlux::ScreenCursors::cursor(15002).shape(), Qt::ArrowCursor);
-        for (int number : {15000, 15001, 15003, 15004})
+        for (int number : { 15000, 15001, 15003, 15004 })
             QCOMPARE(Hoverlux::ScreenCursors::cursor(number).shape(), Qt::BitmapCursor);
         installCursors();
     }

@@ -1,7 +1,7 @@
 #include "ExampleCode.h"
-#include "Exception.h"
-#include "RolloverOutput.h"
-#include "RolloverRules.h"
+#include "core/Exception.h"
+#include "core/RolloverOutput.h"
+#include "rules/RolloverRules.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "SafeFile.h"
+#include "core/SafeFile.h"
 
 #include "PipeRescue.h"
 #include "SmallDisk.h"
@@ -33,7 +33,9 @@ std::optional<FileError> fileErrorOf(const std::function<void()> &action)
 
 struct stat statOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         info.st_mode = 0;
     return info;
@@ -52,6 +54,9 @@ class TestSafeFile : public QObject
 
 private Q_SLOTS:
     void init();
+
+    void sameBytesFindsADifferenceAnywhere_data();
+    void sameBytesFindsADifferenceAnywhere();
 
     void openRegularTakesOnlyRegularFiles_data();
     void openRegularTakesOnlyRegularFiles();
@@ -286,7 +291,7 @@ void TestSafeFile::replacePutsANewFileUnderTheName()
         QCOMPARE(error->errorCode(), errorCode);
         QVERIFY(S_ISDIR(statOf(m_target).st_mode));
     }
-    QCOMPARE(entries(m_folder), QStringList{u"copy.gif"_s});
+    QCOMPARE(entries(m_folder), QStringList { u"copy.gif"_s });
     if (holder == Holder::LinkToFile)
         QCOMPARE(readAll(m_victim), "VICTIM");
     if (holder == Holder::DanglingLink)
@@ -339,7 +344,7 @@ void TestSafeFile::copyWithoutOverwriteLeavesWhatHoldsTheName()
         QCOMPARE(statOf(m_target).st_mode, before.st_mode);
     }
     checkPlantedUntouched(holder);
-    QCOMPARE(entries(m_folder), QStringList{u"copy.gif"_s});
+    QCOMPARE(entries(m_folder), QStringList { u"copy.gif"_s });
 }
 
 void TestSafeFile::renameWithoutReplaceLeavesWhatHoldsTheName_data()
@@ -362,7 +367,7 @@ void TestSafeFile::renameWithoutReplaceLeavesWhatHoldsTheName()
     if (moved) {
         QCOMPARE(statOf(m_target).st_ino, movingFile);
         QCOMPARE(readAll(m_target), "NEW");
-        QCOMPARE(entries(m_folder), QStringList{u"copy.gif"_s});
+        QCOMPARE(entries(m_folder), QStringList { u"copy.gif"_s });
     } else {
         QCOMPARE(statOf(m_target).st_ino, before.st_ino);
         QCOMPARE(statOf(m_target).st_mode, before.st_mode);
@@ -373,7 +378,8 @@ void TestSafeFile::renameWithoutReplaceLeavesWhatHoldsTheName()
     // Nothing left to move: the failure names the destination.
     if (!moved)
         QVERIFY(QFile::remove(moving));
-    const std::optional<FileError> error = fileErrorOf([&] { SafeFile::renameWithoutReplace(moving, m_folder + u"/other.gif"_s); });
+    const std::optional<FileError> error
+        = fileErrorOf([&] { SafeFile::renameWithoutReplace(moving, m_folder + u"/other.gif"_s); });
     QVERIFY(error);
     QCOMPARE(error->path(), m_folder + u"/other.gif"_s);
     QCOMPARE(error->errorCode(), ENOENT);
@@ -386,14 +392,19 @@ void TestSafeFile::replaceIfDifferentKeepsOnlyAnIdenticalCopy_data()
     QTest::addColumn<int>("refresh");
 
     QTest::newRow("free name") << Holder::Nothing << QByteArray() << int(SafeFile::Refresh::Created);
-    QTest::newRow("identical copy") << Holder::File << QByteArray("SOURCE") << int(SafeFile::Refresh::Unchanged);
-    QTest::newRow("other content, same size") << Holder::File << QByteArray("SAUCER") << int(SafeFile::Refresh::Replaced);
-    QTest::newRow("other size") << Holder::File << QByteArray("SOURCE AND MORE") << int(SafeFile::Refresh::Replaced);
+    QTest::newRow("identical copy") << Holder::File << QByteArray("SOURCE")
+                                    << int(SafeFile::Refresh::Unchanged);
+    QTest::newRow("other content, same size")
+        << Holder::File << QByteArray("SAUCER") << int(SafeFile::Refresh::Replaced);
+    QTest::newRow("other size") << Holder::File << QByteArray("SOURCE AND MORE")
+                                << int(SafeFile::Refresh::Replaced);
     QTest::newRow("empty file") << Holder::File << QByteArray() << int(SafeFile::Refresh::Replaced);
     QTest::newRow("link to an identical file: the link goes")
         << Holder::LinkToFile << QByteArray("SOURCE") << int(SafeFile::Refresh::Replaced);
-    QTest::newRow("dangling link") << Holder::DanglingLink << QByteArray() << int(SafeFile::Refresh::Replaced);
-    QTest::newRow("named pipe: replaced, never opened") << Holder::Pipe << QByteArray() << int(SafeFile::Refresh::Replaced);
+    QTest::newRow("dangling link") << Holder::DanglingLink << QByteArray()
+                                   << int(SafeFile::Refresh::Replaced);
+    QTest::newRow("named pipe: replaced, never opened")
+        << Holder::Pipe << QByteArray() << int(SafeFile::Refresh::Replaced);
 }
 
 void TestSafeFile::replaceIfDifferentKeepsOnlyAnIdenticalCopy()
@@ -423,7 +434,7 @@ void TestSafeFile::replaceIfDifferentKeepsOnlyAnIdenticalCopy()
         QVERIFY(!QFile::exists(m_victim));
     if (m_pipe)
         QVERIFY2(!m_pipe->rescued(), "the pipe was opened and waited on");
-    QCOMPARE(entries(m_folder), QStringList{u"copy.gif"_s});
+    QCOMPARE(entries(m_folder), QStringList { u"copy.gif"_s });
 
     // The copy chosen as its own source stays what it is.
     QCOMPARE(SafeFile::replaceIfDifferent(m_target, m_target), SafeFile::Refresh::Unchanged);
@@ -436,8 +447,9 @@ void TestSafeFile::badSourcesAreRefusedWithoutATrace_data()
     QTest::addColumn<QString>("source"); // "missing", "pipe", "folder"
     QTest::addColumn<QString>("reason");
 
-    for (const QString &operation : {u"copyWithoutOverwrite"_s, u"replaceIfDifferent"_s}) {
-        QTest::addRow("%s, missing source", qPrintable(operation)) << operation << u"missing"_s << systemText(ENOENT);
+    for (const QString &operation : { u"copyWithoutOverwrite"_s, u"replaceIfDifferent"_s }) {
+        QTest::addRow("%s, missing source", qPrintable(operation))
+            << operation << u"missing"_s << systemText(ENOENT);
         QTest::addRow("%s, named pipe", qPrintable(operation))
             << operation << u"pipe"_s << u"Is a named pipe (FIFO), not a regular file"_s;
         QTest::addRow("%s, folder", qPrintable(operation)) << operation << u"folder"_s << systemText(EISDIR);
@@ -473,7 +485,7 @@ void TestSafeFile::badSourcesAreRefusedWithoutATrace()
     if (pipe)
         QVERIFY2(!pipe->rescued(), "the pipe was opened and waited on");
     if (operation == u"replaceIfDifferent") {
-        QCOMPARE(entries(m_folder), QStringList{u"copy.gif"_s});
+        QCOMPARE(entries(m_folder), QStringList { u"copy.gif"_s });
         QCOMPARE(readAll(m_target), "EARLIER");
     } else {
         QCOMPARE(entries(m_folder), QStringList());
@@ -531,7 +543,7 @@ void TestSafeFile::failurePartWayLeavesOldFileWholeAndNoPartialFile()
     QCOMPARE(error->path(), m_target);
     QCOMPARE(error->errorCode(), EFBIG);
     QCOMPARE(error->message(), m_target + u": "_s + systemText(EFBIG));
-    QCOMPARE(entries(m_folder), earlierFile ? QStringList{u"copy.gif"_s} : QStringList());
+    QCOMPARE(entries(m_folder), earlierFile ? QStringList { u"copy.gif"_s } : QStringList());
     if (earlierFile)
         QCOMPARE(readAll(m_target), "EARLIER");
 }
@@ -554,7 +566,7 @@ void TestSafeFile::crashPartWayLeavesNoPartialFileUnderAVisibleName()
 
     QStringList visible = entries(m_folder);
     visible.removeIf([](const QString &name) { return name.startsWith(u'.'); });
-    QCOMPARE(visible, earlierFile ? QStringList{u"copy.gif"_s} : QStringList());
+    QCOMPARE(visible, earlierFile ? QStringList { u"copy.gif"_s } : QStringList());
     if (earlierFile)
         QCOMPARE(readAll(m_target), "EARLIER");
 }
@@ -590,7 +602,7 @@ void TestSafeFile::fullDiskLeavesOldFileWholeAndNoPartialFile()
 
     QVERIFY(error);
     QCOMPARE(error->message(), target + u": "_s + systemText(ENOSPC));
-    QStringList expected{u"filler"_s};
+    QStringList expected { u"filler"_s };
     if (earlierFile)
         expected.prepend(u"copy.gif"_s);
     QCOMPARE(entries(disk.path(QString())), expected);
@@ -612,10 +624,11 @@ void TestSafeFile::unwritableFolderNamesTheFileAndReason()
     QFETCH(QString, operation);
 
     // Readable by the unprivileged child as well, but writable by nobody.
-    QVERIFY(QFile::setPermissions(m_root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_root->path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(m_source, QFile::ReadOwner | QFile::ReadOther));
-    QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        m_folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
 
     const std::optional<QString> message = failureAsOrdinaryUser([&] {
         if (operation == u"createExclusive")
@@ -674,7 +687,7 @@ void TestSafeFile::copiesReachEveryByte()
     writeFile(m_folder + u"/c.gif"_s, "OLD");
     QCOMPARE(SafeFile::replaceIfDifferent(source, m_folder + u"/c.gif"_s), SafeFile::Refresh::Replaced);
 
-    for (const char16_t *name : {u"/a.gif", u"/b.gif", u"/c.gif"})
+    for (const char16_t *name : { u"/a.gif", u"/b.gif", u"/c.gif" })
         QCOMPARE(readAll(m_folder + QString::fromUtf16(name)), expected);
 }
 
@@ -697,6 +710,35 @@ void TestSafeFile::fileWriterKeepsTheFirstFailure()
     QVERIFY(error);
     QCOMPARE(error->errorCode(), EFBIG);
     QCOMPARE(error->path(), m_target);
+}
+
+void TestSafeFile::sameBytesFindsADifferenceAnywhere_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("changedAt"); // -1: the same bytes
+    constexpr qsizetype large = 40 * 1024 * 1024 + 5; // compared in ranges side by side
+    QTest::newRow("small, the same") << qsizetype(1000) << qsizetype(-1);
+    QTest::newRow("small, the last byte") << qsizetype(1000) << qsizetype(999);
+    QTest::newRow("large, the same") << large << qsizetype(-1);
+    QTest::newRow("large, the first byte") << large << qsizetype(0);
+    QTest::newRow("large, where two ranges meet") << large << large / 4;
+    QTest::newRow("large, the last byte") << large << large - 1;
+}
+
+void TestSafeFile::sameBytesFindsADifferenceAnywhere()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, changedAt);
+    QByteArray bytes = randomBytes(size);
+    writeFile(m_folder + u"/a"_s, bytes);
+    if (changedAt >= 0)
+        bytes[changedAt] = char(bytes.at(changedAt) ^ 1);
+    writeFile(m_folder + u"/b"_s, bytes);
+    const FileHandle a = SafeFile::openRegular(m_folder + u"/a"_s);
+    const FileHandle b = SafeFile::openRegular(m_folder + u"/b"_s);
+    QCOMPARE(SafeFile::sameBytes(a, u"a"_s, b, u"b"_s), changedAt < 0);
+    QCOMPARE(SafeFile::holdsBytes(b, u"b"_s, bytes), true);
+    QCOMPARE(SafeFile::holdsBytes(a, u"a"_s, bytes), changedAt < 0);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

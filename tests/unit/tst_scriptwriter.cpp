@@ -1,5 +1,5 @@
-#include "Exception.h"
-#include "ScriptWriter.h"
+#include "core/Exception.h"
+#include "rules/ScriptWriter.h"
 
 #include "ExampleCode.h"
 #include "WriterFixtures.h"
@@ -59,7 +59,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_script; // the rollover script's temporary file
     QString m_folder; // where the user saves
-    QString m_saved;  // the file the user names
+    QString m_saved; // the file the user names
 };
 
 void TestScriptWriter::init()
@@ -82,7 +82,7 @@ void TestScriptWriter::savedFileIsScriptThenImageObjects()
 {
     writeSavedScript(settings(), m_script, m_saved);
     QCOMPARE(readAll(m_saved), savedBytes);
-    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+    QCOMPARE(entries(m_folder), QStringList { u"yourscript.js"_s });
 }
 
 void TestScriptWriter::existingFileIsReplacedWhole()
@@ -90,7 +90,7 @@ void TestScriptWriter::existingFileIsReplacedWhole()
     writeFile(m_saved, QByteArray(4000, 'x'));
     writeSavedScript(settings(), m_script, m_saved);
     QCOMPARE(readAll(m_saved), savedBytes);
-    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+    QCOMPARE(entries(m_folder), QStringList { u"yourscript.js"_s });
 }
 
 void TestScriptWriter::savingOntoALinkReplacesTheFileItLeadsTo()
@@ -99,17 +99,20 @@ void TestScriptWriter::savingOntoALinkReplacesTheFileItLeadsTo()
     QVERIFY(QDir(m_root->path()).mkdir(u"shared"_s));
     const QString shared = m_root->filePath(u"shared/rollover.js"_s);
     writeFile(shared, "EARLIER");
-    QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(
+        shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(QFile::link(u"../shared/rollover.js"_s, m_saved));
 
     writeSavedScript(settings(), m_script, m_saved);
 
     QVERIFY(QFileInfo(m_saved).isSymLink());
     QCOMPARE(readAll(shared), savedBytes);
-    struct stat info {};
+    struct stat info
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(shared).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0644)); // the replaced file's permissions carry over
-    QCOMPARE(entries(m_root->filePath(u"shared"_s)), QStringList{u"rollover.js"_s});
+    QCOMPARE(entries(m_root->filePath(u"shared"_s)), QStringList { u"rollover.js"_s });
 }
 
 void TestScriptWriter::namesBeyondAsciiLeadWithByteOrderMark()
@@ -119,7 +122,9 @@ void TestScriptWriter::namesBeyondAsciiLeadWithByteOrderMark()
     writeSavedScript(settings, m_script, m_saved);
 
     QByteArray expected = savedBytes;
-    expected.replace("Hoverlux1up.src=\"off.gif\";", "Hoverlux1up.src=\"Gr\xC3\xBC\xC3\x9F" "e.png\";");
+    expected.replace("Hoverlux1up.src=\"off.gif\";",
+        "Hoverlux1up.src=\"Gr\xC3\xBC\xC3\x9F"
+        "e.png\";");
     QCOMPARE(readAll(m_saved), "\xEF\xBB\xBF" + expected);
 }
 
@@ -145,28 +150,31 @@ void TestScriptWriter::missingScriptFailsClearly()
         : u"The rollover script cannot be saved: its temporary file %1 is missing"_s.arg(m_script);
     QCOMPARE(message, expected);
     QCOMPARE(readAll(m_saved), "EARLIER");
-    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+    QCOMPARE(entries(m_folder), QStringList { u"yourscript.js"_s });
 }
 
 void TestScriptWriter::unwritableFolderLeavesExistingFileUnchanged()
 {
     writeFile(m_saved, "EARLIER");
     // Readable by the unprivileged child as well, but writable by nobody.
-    QVERIFY(QFile::setPermissions(m_root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_root->path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::ReadOther));
     // The file itself stays writable: only the folder stops a safe save.
-    QVERIFY(QFile::setPermissions(m_saved, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
-    QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        m_saved, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(
+        m_folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
 
-    const std::optional<QString> message = failureAsOrdinaryUser([&] { writeSavedScript(settings(), m_script, m_saved); });
+    const std::optional<QString> message
+        = failureAsOrdinaryUser([&] { writeSavedScript(settings(), m_script, m_saved); });
     QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (!message)
         QSKIP("Running as root and unable to give up root rights for the permission check");
 
     QCOMPARE(*message, u"Cannot save %1: %2"_s.arg(m_saved, systemText(EACCES)));
     QCOMPARE(readAll(m_saved), "EARLIER");
-    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+    QCOMPARE(entries(m_folder), QStringList { u"yourscript.js"_s });
 }
 
 void TestScriptWriter::failedWriteLeavesExistingFileUnchanged()
@@ -182,7 +190,7 @@ void TestScriptWriter::failedWriteLeavesExistingFileUnchanged()
 
     QCOMPARE(message, u"Cannot save %1: %2"_s.arg(m_saved, systemText(EFBIG)));
     QCOMPARE(readAll(m_saved), "EARLIER");
-    QCOMPARE(entries(m_folder), QStringList{u"yourscript.js"_s});
+    QCOMPARE(entries(m_folder), QStringList { u"yourscript.js"_s });
 }
 
 void TestScriptWriter::folderThatIsAFileFails()

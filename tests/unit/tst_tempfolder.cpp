@@ -1,6 +1,6 @@
 // Where the private temporary folder goes for each kind of TMPDIR.
 
-#include "TempFolder.h"
+#include "core/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +58,8 @@ private Q_SLOTS:
         QTest::newRow("a folder") << u"%1/own"_s << true << QString();
         QTest::newRow("a folder, written with a trailing slash") << u"%1/own/"_s << true << QString();
         QTest::newRow("missing") << u"%1/missing"_s << false << u"No such file or directory"_s;
-        QTest::newRow("in a missing folder") << u"%1/missing/deeper"_s << false << u"No such file or directory"_s;
+        QTest::newRow("in a missing folder")
+            << u"%1/missing/deeper"_s << false << u"No such file or directory"_s;
         QTest::newRow("a file") << u"%1/file"_s << false << u"Not a directory"_s;
         QTest::newRow("relative") << u"own"_s << false << u"not a full path"_s;
         QTest::newRow("empty") << QString() << false << QString();
@@ -83,7 +84,7 @@ private Q_SLOTS:
             QCOMPARE(folder, root + u"/own"_s);
             QVERIFY(problem.isEmpty());
             QCOMPARE(Hoverlux::privateTempFolder(),
-                     root + u"/own/hoverlux-"_s + QString::number(::getuid()) + u'/');
+                root + u"/own/hoverlux-"_s + QString::number(::getuid()) + u'/');
             return;
         }
         QCOMPARE(folder, u"/tmp"_s);
@@ -93,7 +94,7 @@ private Q_SLOTS:
         }
         // The message names the variable, its value and the reason.
         QVERIFY2(problem.contains(u"TMPDIR"_s) && problem.contains(value) && problem.contains(reason),
-                 qPrintable(problem));
+            qPrintable(problem));
         // Nothing is created where TMPDIR pointed, nor at the root.
         const QString made = Hoverlux::privateTempFolder();
         QCOMPARE(made, u"/tmp/hoverlux-"_s + QString::number(::getuid()) + u'/');
@@ -141,12 +142,14 @@ private Q_SLOTS:
         }
 
         // Said on stderr, naming the taken folder and the one used instead.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^The temporary folder "_s
-                                                              + QRegularExpression::escape(taken)
-                                                              + u" cannot be used .*; using "_s + root));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(u"^The temporary folder "_s + QRegularExpression::escape(taken)
+                + u" cannot be used .*; using "_s + root));
         const QString folder = Hoverlux::privateTempFolder();
         QVERIFY2(QRegularExpression(u"^"_s + expected + u"$"_s).match(folder).hasMatch(), qPrintable(folder));
-        struct stat info {};
+        struct stat info
+        {
+        };
         QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
         QVERIFY(S_ISDIR(info.st_mode));
         QCOMPARE(info.st_uid, ::getuid());
@@ -178,7 +181,7 @@ private Q_SLOTS:
         for (int run = 0; run < 2; ++run) {
             QProcess child;
             child.setProcessEnvironment(environment);
-            child.start(QCoreApplication::applicationFilePath(), {u"--fallback-child"_s});
+            child.start(QCoreApplication::applicationFilePath(), { u"--fallback-child"_s });
             QVERIFY(child.waitForFinished(30000));
             QCOMPARE(child.exitCode(), 0);
             const QString used = QString::fromLocal8Bit(child.readAllStandardOutput());
@@ -186,7 +189,7 @@ private Q_SLOTS:
             QVERIFY2(!QFileInfo::exists(used), qPrintable(used));
         }
         QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QFileInfo(taken).fileName()});
+            QStringList { QFileInfo(taken).fileName() });
     }
 
     void unsetTmpdirMeansTmp()

@@ -1,6 +1,6 @@
-#include "ByteStream.h"
+#include "core/ByteStream.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -13,16 +13,14 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
 
-template<typename T>
-T readLittleEndian(QIODevice &source)
+template <typename T> T readLittleEndian(QIODevice &source)
 {
     char le[sizeof(T)];
     readExact(source, le, sizeof le);
     return qFromLittleEndian<T>(le);
 }
 
-template<typename T>
-void writeLittleEndian(QIODevice &dest, T value)
+template <typename T> void writeLittleEndian(QIODevice &dest, T value)
 {
     char le[sizeof(T)];
     qToLittleEndian<T>(value, le);

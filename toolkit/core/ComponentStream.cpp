@@ -1,7 +1,7 @@
-#include "ComponentStream.h"
+#include "core/ComponentStream.h"
 
-#include "ByteStream.h"
-#include "Exception.h"
+#include "core/ByteStream.h"
+#include "core/Exception.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -15,7 +15,7 @@ namespace Hoverlux {
 
 namespace {
 
-constexpr char kSignature[] = {'H', 'X', 'C', 'D'};
+constexpr char kSignature[] = { 'H', 'X', 'C', 'D' };
 constexpr quint8 kVersion = 1;
 constexpr quint8 kEndOfList = 0;
 
@@ -28,15 +28,15 @@ public:
         : m_source(source)
         , m_start(source.pos())
         , m_size(size)
-    {
-    }
+    { }
 
     bool isSequential() const override { return m_source.isSequential(); }
     qint64 size() const override { return m_size; }
 
     qint64 bytesAvailable() const override
     {
-        return isSequential() ? (m_size - m_offset) + QIODevice::bytesAvailable() : QIODevice::bytesAvailable();
+        return isSequential() ? (m_size - m_offset) + QIODevice::bytesAvailable()
+                              : QIODevice::bytesAvailable();
     }
 
     bool seek(qint64 pos) override
@@ -79,8 +79,8 @@ StreamValue StreamValue::fromInteger(qint64 value)
     StreamValue v;
     v.integer = value;
     v.tag = (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max())
-                ? StreamTag::Int32
-                : StreamTag::Int64;
+        ? StreamTag::Int32
+        : StreamTag::Int64;
     return v;
 }
 
@@ -196,7 +196,8 @@ void ComponentStreamReader::header()
 {
     char header[sizeof kSignature + 1];
     readExact(m_device, header, sizeof header);
-    if (std::memcmp(header, kSignature, sizeof kSignature) != 0 || quint8(header[sizeof kSignature]) != kVersion)
+    if (std::memcmp(header, kSignature, sizeof kSignature) != 0
+        || quint8(header[sizeof kSignature]) != kVersion)
         throw Exception(QStringLiteral("Invalid stream format"));
 }
 

@@ -44,8 +44,7 @@ class ComponentStreamWriter
 public:
     explicit ComponentStreamWriter(QIODevice &device)
         : m_device(device)
-    {
-    }
+    { }
 
     void header();
     void endOfList();
@@ -66,8 +65,7 @@ class ComponentStreamReader
 public:
     explicit ComponentStreamReader(QIODevice &device)
         : m_device(device)
-    {
-    }
+    { }
 
     // Throws Exception("Invalid stream format") for a wrong signature or version.
     void header();

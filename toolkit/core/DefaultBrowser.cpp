@@ -1,4 +1,4 @@
-#include "DefaultBrowser.h"
+#include "core/DefaultBrowser.h"
 
 #include <QDir>
 #include <QDirIterator>

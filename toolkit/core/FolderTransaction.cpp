@@ -1,7 +1,7 @@
-#include "FolderTransaction.h"
+#include "core/FolderTransaction.h"
 
-#include "Exception.h"
-#include "TempFolder.h"
+#include "core/Exception.h"
+#include "core/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,9 +60,14 @@ QByteArray oldName(const QByteArray &id, int index)
 struct Found
 {
     bool exists = false;
-    struct stat info {};
+    struct stat info
+    {
+    };
 
-    bool is(dev_t device, ino_t inode) const { return exists && info.st_dev == device && info.st_ino == inode; }
+    bool is(dev_t device, ino_t inode) const
+    {
+        return exists && info.st_dev == device && info.st_ino == inode;
+    }
 };
 
 Found lookAt(int dir, const QByteArray &name)
@@ -107,7 +112,8 @@ bool parseJournal(const QByteArray &text, Journal &journal)
     journal.id = lines.constFirst().mid(qsizetype(sizeof journalHeader) - 1);
     // The transaction's id names its note: hexadecimal digits, nothing else.
     if (journal.id.isEmpty() || journal.id.size() > 16
-        || std::any_of(journal.id.cbegin(), journal.id.cend(), [](char c) { return !std::isxdigit(uchar(c)); }))
+        || std::any_of(
+            journal.id.cbegin(), journal.id.cend(), [](char c) { return !std::isxdigit(uchar(c)); }))
         return false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines.at(i) == "commit") {
@@ -146,8 +152,8 @@ bool parseJournal(const QByteArray &text, Journal &journal)
 struct Outcome
 {
     QStringList restored; // names whose old file is back
-    QStringList removed;  // names the transaction had created
-    QStringList kept;     // a note for each old file that could not go back
+    QStringList removed; // names the transaction had created
+    QStringList kept; // a note for each old file that could not go back
 };
 
 // 0 once name is gone or was never ours to remove, else the errno.
@@ -209,8 +215,7 @@ int undo(int dir, const QByteArray &id, const Entry &entry, Outcome &outcome)
     const Found leftover = lookAt(dir, fresh);
     // A file created but not yet recorded is empty, single and ours.
     const bool unrecorded = !entry.staged && leftover.exists && S_ISREG(leftover.info.st_mode)
-                            && leftover.info.st_size == 0 && leftover.info.st_nlink == 1
-                            && leftover.info.st_uid == ::geteuid();
+        && leftover.info.st_size == 0 && leftover.info.st_nlink == 1 && leftover.info.st_uid == ::geteuid();
     return removeIf(dir, fresh, (entry.staged && leftover.is(entry.device, entry.inode)) || unrecorded);
 }
 
@@ -224,17 +229,18 @@ int finish(int dir, const QByteArray &id, const Entry &entry)
     const Found atTarget = lookAt(dir, target);
     const Found atFresh = lookAt(dir, fresh);
     const bool targetIsNew = entry.staged && atTarget.is(entry.device, entry.inode);
-    if (const int failure = removeIf(dir, aside, entry.hadOld && lookAt(dir, aside).is(entry.oldDevice, entry.oldInode)))
+    if (const int failure
+        = removeIf(dir, aside, entry.hadOld && lookAt(dir, aside).is(entry.oldDevice, entry.oldInode)))
         return failure;
     return removeIf(dir, fresh,
-                    (entry.hadOld && atFresh.is(entry.oldDevice, entry.oldInode))
-                        || (targetIsNew && atFresh.is(entry.device, entry.inode)));
+        (entry.hadOld && atFresh.is(entry.oldDevice, entry.oldInode))
+            || (targetIsNew && atFresh.is(entry.device, entry.inode)));
 }
 
 // Undoes or finishes every entry, the journal says which; the first failure
 // keeps the journal for another try.
-std::optional<FileError> settle(int dir, const QString &folder, const QByteArray &id, const QList<Entry> &entries,
-                                bool committed, Outcome &outcome)
+std::optional<FileError> settle(int dir, const QString &folder, const QByteArray &id,
+    const QList<Entry> &entries, bool committed, Outcome &outcome)
 {
     std::optional<FileError> failed;
     const auto note = [&](const Entry &entry, int failure) {
@@ -257,8 +263,7 @@ class FolderBusy : public Exception
 public:
     explicit FolderBusy(const QString &folder)
         : Exception(QStringLiteral("Another export into %1 is running").arg(QDir::toNativeSeparators(folder)))
-    {
-    }
+    { }
 };
 
 FileHandle lockFolder(FileHandle dir, const QString &folder)
@@ -275,7 +280,7 @@ FileHandle openFolder(const QString &folder, const QString &forPath)
     // follows a link, and nothing looks the folder up by its path again.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     FileHandle dir(::open(QFile::encodeName(canonical.isEmpty() ? folder : canonical).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.isOpen())
         throw FileError(forPath, errno);
     return lockFolder(std::move(dir), folder);
@@ -301,15 +306,23 @@ bool noteNamesFolder(int dir, const QByteArray &id)
     } catch (const Exception &) {
         return false;
     }
-    const FileHandle note(::open(noteName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (!note.isOpen() || ::fstat(note.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+    const FileHandle note(
+        ::open(noteName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info
+    {
+    };
+    if (!note.isOpen() || ::fstat(note.fd(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_uid != ::geteuid())
         return false;
     char text[4096];
     const ssize_t got = ::read(note.fd(), text, sizeof text);
     const QByteArray line(text, got > 0 ? got : 0);
-    struct stat named {};
-    struct stat held {};
+    struct stat named
+    {
+    };
+    struct stat held
+    {
+    };
     return line.endsWith('\n') && ::stat(line.chopped(1).constData(), &named) == 0 && ::fstat(dir, &held) == 0
         && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
@@ -325,12 +338,15 @@ QString recoverIn(int dir, const QString &folder)
             return {};
         throw FileError(journalPath, errno);
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(file.fd(), &info) != 0)
         throw FileError(journalPath, errno);
     // Only a journal this user wrote may steer what is renamed and removed.
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1)
-        throw FileError(journalPath, 0, QStringLiteral("it is not a journal of this user's exports; remove it and try again"));
+        throw FileError(journalPath, 0,
+            QStringLiteral("it is not a journal of this user's exports; remove it and try again"));
     QByteArray text;
     char buffer[4096];
     for (;;) {
@@ -349,10 +365,12 @@ QString recoverIn(int dir, const QString &folder)
     const bool readable = parseJournal(text, journal);
     // Cut short before its first line, the journal named nothing yet.
     if (!readable && text.contains('\n'))
-        throw FileError(journalPath, 0, QStringLiteral("it cannot be read; the hidden files of the interrupted export "
-                                                       "beside it are left as they are"));
+        throw FileError(journalPath, 0,
+            QStringLiteral("it cannot be read; the hidden files of the interrupted export "
+                           "beside it are left as they are"));
     if (readable && !noteNamesFolder(dir, journal.id))
-        throw FileError(journalPath, 0, QStringLiteral("it is not a journal of this user's exports; remove it and try again"));
+        throw FileError(journalPath, 0,
+            QStringLiteral("it is not a journal of this user's exports; remove it and try again"));
     if (readable) {
         if (const auto failed = settle(dir, folder, journal.id, journal.entries, journal.committed, outcome))
             throw *failed;
@@ -366,21 +384,24 @@ QString recoverIn(int dir, const QString &folder)
     const QString shown = QDir::toNativeSeparators(folder);
     QString message;
     if (!readable) {
-        message = QStringLiteral("An earlier export into %1 was interrupted before it wrote any file.").arg(shown);
+        message = QStringLiteral("An earlier export into %1 was interrupted before it wrote any file.")
+                      .arg(shown);
     } else if (journal.committed) {
-        message = QStringLiteral("An earlier export into %1 was interrupted after all its files were in place; "
-                                 "the hidden copies of the files it replaced were removed.")
-                      .arg(shown);
+        message
+            = QStringLiteral("An earlier export into %1 was interrupted after all its files were in place; "
+                             "the hidden copies of the files it replaced were removed.")
+                  .arg(shown);
     } else {
-        message = QStringLiteral("An earlier export into %1 was interrupted before it finished. The folder is "
-                                 "back as it was before that export")
-                      .arg(shown);
+        message
+            = QStringLiteral("An earlier export into %1 was interrupted before it finished. The folder is "
+                             "back as it was before that export")
+                  .arg(shown);
         if (!outcome.restored.isEmpty())
             message += QStringLiteral(": %1 put back").arg(outcome.restored.join(QStringLiteral(", ")));
         if (!outcome.removed.isEmpty())
             message += QStringLiteral("%1%2 removed")
                            .arg(outcome.restored.isEmpty() ? QStringLiteral(": ") : QStringLiteral("; "),
-                                outcome.removed.join(QStringLiteral(", ")));
+                               outcome.removed.join(QStringLiteral(", ")));
         message += QLatin1Char('.');
     }
     for (const QString &note : std::as_const(outcome.kept))
@@ -392,14 +413,12 @@ QString recoverIn(int dir, const QString &folder)
 
 FolderTransaction::FolderTransaction(QString folder)
     : m_folder(folderPath(std::move(folder)))
-{
-}
+{ }
 
 FolderTransaction::FolderTransaction(QString folder, int heldFolder)
     : m_folder(folderPath(std::move(folder)))
     , m_held(duplicate(heldFolder))
-{
-}
+{ }
 
 FolderTransaction::~FolderTransaction()
 {
@@ -421,7 +440,8 @@ QString FolderTransaction::recover(const QString &folder, int heldFolder)
 {
     const QString path = folderPath(folder);
     try {
-        const FileHandle dir = heldFolder >= 0 ? lockFolder(duplicate(heldFolder), path) : openFolder(path, path);
+        const FileHandle dir
+            = heldFolder >= 0 ? lockFolder(duplicate(heldFolder), path) : openFolder(path, path);
         return recoverIn(dir.fd(), path);
     } catch (const FileError &error) {
         throw Exception(QStringLiteral("An earlier export into %1 was interrupted and cannot be finished: %2")
@@ -446,8 +466,11 @@ QString FolderTransaction::recoverAll()
             const char *name = entry->d_name;
             if (std::strncmp(name, notePrefix, sizeof notePrefix - 1) != 0)
                 continue;
-            const FileHandle note(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-            struct stat info {};
+            const FileHandle note(
+                ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+            struct stat info
+            {
+            };
             // A running transaction holds its note.
             if (!note.isOpen() || ::fstat(note.fd(), &info) != 0 || !S_ISREG(info.st_mode)
                 || info.st_uid != ::geteuid() || ::flock(note.fd(), LOCK_EX | LOCK_NB) != 0)
@@ -457,20 +480,26 @@ QString FolderTransaction::recoverAll()
             const QByteArray line(text, got > 0 ? got : 0);
             if (line.endsWith('\n')) {
                 const QString exported = QFile::decodeName(line.chopped(1));
-                struct stat folder {};
+                struct stat folder
+                {
+                };
                 try {
                     // A folder gone since holds nothing to finish.
-                    const bool gone = ::stat(QFile::encodeName(exported).constData(), &folder) != 0 && errno == ENOENT;
+                    const bool gone
+                        = ::stat(QFile::encodeName(exported).constData(), &folder) != 0 && errno == ENOENT;
                     if (const QString message = gone ? QString() : recover(exported); !message.isEmpty())
                         found << message;
                 } catch (const Exception &error) {
-                    found << error.message() + QStringLiteral(" The next export into that folder tries again.");
+                    found << error.message()
+                            + QStringLiteral(" The next export into that folder tries again.");
                 }
             } else if (info.st_mtime + 10 > now) {
                 // Being written by a transaction that has only just begun.
                 continue;
             }
-            struct stat named {};
+            struct stat named
+            {
+            };
             if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == info.st_ino
                 && named.st_dev == info.st_dev)
                 ::unlinkat(dirFd, name, 0);
@@ -496,26 +525,36 @@ void FolderTransaction::leaveNote()
         m_noteName = name;
         const QByteArray line = QFile::encodeName(folder) + '\n';
         SafeFile::writeAll(m_note, QFile::decodeName(name), line.constData(), line.size());
-    } catch (const Exception &) {
-    }
+    } catch (const Exception &) { }
 }
 
 void FolderTransaction::removeNote() noexcept
 {
-    struct stat info {};
-    struct stat named {};
+    struct stat info
+    {
+    };
+    struct stat named
+    {
+    };
     if (m_note.isOpen() && ::fstat(m_note.fd(), &info) == 0 && ::lstat(m_noteName.constData(), &named) == 0
         && named.st_dev == info.st_dev && named.st_ino == info.st_ino)
         ::unlink(m_noteName.constData());
     m_note.close();
 }
 
-void FolderTransaction::open(const QString &forName)
+void FolderTransaction::openFolderOnce(const QString &forName)
 {
     if (m_dir.isOpen())
         return;
     m_dir = m_held.isOpen() ? lockFolder(std::move(m_held), m_folder) : openFolder(m_folder, pathOf(forName));
     m_recovered = recoverIn(m_dir.fd(), m_folder);
+}
+
+void FolderTransaction::open(const QString &forName)
+{
+    openFolderOnce(forName);
+    if (m_journal.isOpen())
+        return;
     m_id = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     // Before the journal, so that every journal a crash leaves has its note.
     leaveNote();
@@ -536,8 +575,8 @@ void FolderTransaction::appendToJournal(const QByteArray &record)
     SafeFile::writeAll(m_journal, pathOf(QLatin1String(journalName)), record.constData(), record.size());
 }
 
-void FolderTransaction::stage(const QString &name,
-                              const std::function<void(const FileHandle &, const QString &)> &fill, mode_t mode)
+void FolderTransaction::stage(
+    const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill, mode_t mode)
 {
     const QString target = pathOf(name);
     open(name);
@@ -552,13 +591,15 @@ void FolderTransaction::stage(const QString &name,
         entry.oldInode = old.info.st_ino;
     }
     appendToJournal("entry " + QByteArray::number(entry.index) + ' ' + nativeName.toPercentEncoding() + ' '
-                    + (entry.hadOld ? identity(entry.oldDevice, entry.oldInode) : QByteArray("-")) + '\n');
+        + (entry.hadOld ? identity(entry.oldDevice, entry.oldInode) : QByteArray("-")) + '\n');
 
     const QByteArray fresh = newName(m_id, entry.index);
     FileHandle file = SafeFile::createExclusiveAt(m_dir.fd(), fresh, mode);
     if (!file.isOpen())
         throw FileError(target, errno);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(file.fd(), &info) != 0) {
         const int failure = errno;
         ::unlinkat(m_dir.fd(), fresh.constData(), 0);
@@ -569,7 +610,8 @@ void FolderTransaction::stage(const QString &name,
     entry.inode = info.st_ino;
     m_entries.append(entry);
     try {
-        appendToJournal("staged " + QByteArray::number(entry.index) + ' ' + identity(entry.device, entry.inode) + '\n');
+        appendToJournal(
+            "staged " + QByteArray::number(entry.index) + ' ' + identity(entry.device, entry.inode) + '\n');
         fill(file, target);
         // On disk before it takes the place of a file the user keeps.
         if (::fsync(file.fd()) != 0)
@@ -588,6 +630,11 @@ void FolderTransaction::stage(const QString &name,
 void FolderTransaction::addFile(const QString &name, const QByteArray &content)
 {
     try {
+        openFolderOnce(name);
+        // A file that already holds these bytes is left as it is, time stamps and all.
+        if (const FileHandle existing = SafeFile::openExistingRegular(m_dir.fd(), QFile::encodeName(name));
+            existing.isOpen() && SafeFile::holdsBytes(existing, pathOf(name), content))
+            return;
         stage(name, [&](const FileHandle &file, const QString &path) {
             SafeFile::writeAll(file, path, content.constData(), content.size());
         });
@@ -610,13 +657,29 @@ void FolderTransaction::addCopy(const QString &name, const QString &sourcePath)
 void FolderTransaction::addCopy(const QString &name, const FileHandle &source, const QString &sourcePath)
 {
     try {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstat(source.fd(), &info) != 0)
             throw FileError(sourcePath, errno);
+        openFolderOnce(name);
+        // Left as it is when it already holds the bytes, and is open to no
+        // more users than a new copy would be.
+        if (const FileHandle existing = SafeFile::openExistingRegular(m_dir.fd(), QFile::encodeName(name));
+            existing.isOpen() && SafeFile::sameBytes(source, sourcePath, existing, pathOf(name))) {
+            struct stat held
+            {
+            };
+            if (::fstat(existing.fd(), &held) == 0 && (held.st_mode & 07777 & ~(info.st_mode & 0666)) == 0)
+                return;
+        }
         // The umask still applies: a copy is never open to more users than the source.
-        stage(name, [&](const FileHandle &file, const QString &path) {
-            SafeFile::copyContent(source, sourcePath, file, path);
-        }, info.st_mode & 0666);
+        stage(
+            name,
+            [&](const FileHandle &file, const QString &path) {
+                SafeFile::copyContent(source, sourcePath, file, path);
+            },
+            info.st_mode & 0666);
     } catch (const FileError &error) {
         throwFailure(error.path() == sourcePath ? "read" : "write", error);
     }
@@ -664,7 +727,9 @@ void FolderTransaction::moveIntoPlace(int index)
 
 void FolderTransaction::commit()
 {
-    if (!m_dir.isOpen()) {
+    // Nothing staged (every file was already as it should be): nothing to move or sync.
+    if (!m_journal.isOpen()) {
+        removeNote();
         m_committed = true;
         return;
     }
@@ -700,7 +765,9 @@ void FolderTransaction::commit()
 void FolderTransaction::removeJournal() noexcept
 {
     syncFolder(m_dir.fd());
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (m_journal.isOpen() && ::fstat(m_journal.fd(), &info) == 0
         && lookAt(m_dir.fd(), journalName).is(info.st_dev, info.st_ino))
         ::unlinkat(m_dir.fd(), journalName, 0);
@@ -713,6 +780,10 @@ void FolderTransaction::rollBack() noexcept
 {
     if (!m_dir.isOpen())
         return;
+    if (!m_journal.isOpen()) {
+        removeNote();
+        return;
+    }
     Outcome outcome;
     // What cannot be put back now stays in the journal for the next try.
     if (!settle(m_dir.fd(), m_folder, m_id, m_entries, false, outcome))

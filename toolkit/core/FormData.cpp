@@ -1,7 +1,7 @@
-#include "FormData.h"
+#include "core/FormData.h"
 
-#include "ComponentStream.h"
-#include "Exception.h"
+#include "core/ComponentStream.h"
+#include "core/Exception.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -72,8 +72,8 @@ Value encode(const QObject &component, const QMetaProperty &property, const QVar
         bool ok = false;
         const int number = variant.toInt(&ok);
         const QByteArray key = !ok ? QByteArray()
-                               : enumerator.isFlag() ? enumerator.valueToKeys(number)
-                                                     : QByteArray(enumerator.valueToKey(number));
+            : enumerator.isFlag()  ? enumerator.valueToKeys(number)
+                                   : QByteArray(enumerator.valueToKey(number));
         if (key.isEmpty()) {
             throw Exception(QStringLiteral("Cannot store the value of property %1")
                                 .arg(propertyLabel(component, property)));
@@ -117,8 +117,8 @@ Value encodeDefault(const QObject &component, const QMetaProperty &property, con
     QVariant variant;
     if (property.isEnumType()) {
         const QMetaEnum enumerator = property.enumerator();
-        const int number = enumerator.isFlag() ? enumerator.keysToValue(text, &ok)
-                                               : enumerator.keyToValue(text, &ok);
+        const int number
+            = enumerator.isFlag() ? enumerator.keysToValue(text, &ok) : enumerator.keyToValue(text, &ok);
         variant = number;
     } else {
         const int typeId = property.metaType().id();
@@ -176,11 +176,10 @@ class WritingFiler final : public PropertyFiler
 public:
     explicit WritingFiler(ComponentStreamWriter &writer)
         : m_writer(writer)
-    {
-    }
+    { }
 
-    void defineBinaryProperty(const QString &name, const StreamProc &, const StreamProc &writeData,
-                              bool hasData) override
+    void defineBinaryProperty(
+        const QString &name, const StreamProc &, const StreamProc &writeData, bool hasData) override
     {
         if (!hasData)
             return;
@@ -228,11 +227,10 @@ class ReadingFiler final : public PropertyFiler
 public:
     explicit ReadingFiler(const QString &wanted)
         : m_wanted(wanted)
-    {
-    }
+    { }
 
-    void defineBinaryProperty(const QString &name, const StreamProc &readData, const StreamProc &,
-                              bool) override
+    void defineBinaryProperty(
+        const QString &name, const StreamProc &readData, const StreamProc &, bool) override
     {
         if (!m_found && name == m_wanted)
             m_found = readData;
@@ -245,11 +243,11 @@ private:
     std::optional<StreamProc> m_found;
 };
 
-template<typename T>
-bool inRange(qint64 value)
+template <typename T> bool inRange(qint64 value)
 {
     if constexpr (std::numeric_limits<T>::is_signed)
-        return value >= qint64(std::numeric_limits<T>::min()) && value <= qint64(std::numeric_limits<T>::max());
+        return value >= qint64(std::numeric_limits<T>::min())
+            && value <= qint64(std::numeric_limits<T>::max());
     else
         return value >= 0 && quint64(value) <= quint64(std::numeric_limits<T>::max());
 }
@@ -257,18 +255,30 @@ bool inRange(qint64 value)
 bool integerFits(int typeId, qint64 value)
 {
     switch (typeId) {
-    case QMetaType::Int: return inRange<int>(value);
-    case QMetaType::Short: return inRange<short>(value);
-    case QMetaType::Long: return inRange<long>(value);
-    case QMetaType::LongLong: return true;
-    case QMetaType::SChar: return inRange<signed char>(value);
-    case QMetaType::Char: return inRange<char>(value);
-    case QMetaType::UInt: return inRange<uint>(value);
-    case QMetaType::UShort: return inRange<ushort>(value);
-    case QMetaType::ULong: return inRange<ulong>(value);
-    case QMetaType::ULongLong: return value >= 0;
-    case QMetaType::UChar: return inRange<uchar>(value);
-    default: return false;
+    case QMetaType::Int:
+        return inRange<int>(value);
+    case QMetaType::Short:
+        return inRange<short>(value);
+    case QMetaType::Long:
+        return inRange<long>(value);
+    case QMetaType::LongLong:
+        return true;
+    case QMetaType::SChar:
+        return inRange<signed char>(value);
+    case QMetaType::Char:
+        return inRange<char>(value);
+    case QMetaType::UInt:
+        return inRange<uint>(value);
+    case QMetaType::UShort:
+        return inRange<ushort>(value);
+    case QMetaType::ULong:
+        return inRange<ulong>(value);
+    case QMetaType::ULongLong:
+        return value >= 0;
+    case QMetaType::UChar:
+        return inRange<uchar>(value);
+    default:
+        return false;
     }
 }
 
@@ -341,8 +351,8 @@ void readProperties(ComponentStreamReader &reader, QObject &component)
             const QMetaProperty property = meta.property(index);
             const std::optional<QVariant> value = decode(property, reader.value(tag));
             if (!value || !property.write(&component, *value)) {
-                throw Exception(QStringLiteral("Invalid value for property %1")
-                                    .arg(propertyLabel(component, property)));
+                throw Exception(
+                    QStringLiteral("Invalid value for property %1").arg(propertyLabel(component, property)));
             }
             continue;
         }
@@ -376,14 +386,14 @@ void readComponents(QIODevice &device, const QList<QObject *> &components)
             return;
         const QString name = QString::fromUtf8(reader.shortString());
         const auto found = std::find_if(components.begin(), components.end(),
-                                        [&](const QObject *c) { return c && c->objectName() == name; });
+            [&](const QObject *c) { return c && c->objectName() == name; });
         if (found == components.end())
             throw Exception(QStringLiteral("Unknown component \"%1\"").arg(name));
         QObject &component = **found;
         if (className != component.metaObject()->className()) {
             throw Exception(QStringLiteral("Component %1 is stored as %2 but is a %3")
                                 .arg(name, QString::fromUtf8(className),
-                                     QLatin1String(component.metaObject()->className())));
+                                    QLatin1String(component.metaObject()->className())));
         }
         readProperties(reader, component);
     }
@@ -402,7 +412,7 @@ void writeComponentData(QIODevice &device, const QList<QObject *> &components)
 
 void writeComponentData(QIODevice &device, QObject &component)
 {
-    writeComponentData(device, QList<QObject *>{&component});
+    writeComponentData(device, QList<QObject *> { &component });
 }
 
 void readComponentData(QIODevice &device, const QList<QObject *> &components)
@@ -412,7 +422,7 @@ void readComponentData(QIODevice &device, const QList<QObject *> &components)
 
 void readComponentData(QIODevice &device, QObject &component)
 {
-    readComponents(device, QList<QObject *>{&component});
+    readComponents(device, QList<QObject *> { &component });
 }
 
 void readComponentData(const QString &path, QObject &component)

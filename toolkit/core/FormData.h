@@ -76,8 +76,9 @@ public:
     // writeData, only when hasData is true. The reader calls readData with a
     // stream holding exactly the property's B bytes, positioned at their start;
     // bytes that readData leaves unread are skipped.
-    virtual void defineBinaryProperty(const QString &name, const StreamProc &readData,
-                                      const StreamProc &writeData, bool hasData) = 0;
+    virtual void defineBinaryProperty(
+        const QString &name, const StreamProc &readData, const StreamProc &writeData, bool hasData)
+        = 0;
 };
 
 // The hook by which a component declares properties beyond its Q_PROPERTYs.

@@ -1,6 +1,6 @@
-#include "MadeFolders.h"
+#include "core/MadeFolders.h"
 
-#include "SafeFile.h"
+#include "core/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

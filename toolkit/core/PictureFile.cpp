@@ -1,6 +1,6 @@
-#include "PictureFile.h"
+#include "core/PictureFile.h"
 
-#include "PictureSize.h"
+#include "core/PictureSize.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SafeFile.h"
+#include "core/SafeFile.h"
 
 #include <QString>
 

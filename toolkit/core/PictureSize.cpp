@@ -1,6 +1,6 @@
-#include "PictureSize.h"
+#include "core/PictureSize.h"
 
-#include "SafeFile.h"
+#include "core/SafeFile.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -41,8 +41,7 @@ public:
     FileHandle() = default;
     explicit FileHandle(int fd) noexcept
         : m_fd(fd)
-    {
-    }
+    { }
     ~FileHandle();
     FileHandle(FileHandle &&other) noexcept;
     FileHandle &operator=(FileHandle &&other) noexcept;
@@ -65,7 +64,7 @@ private:
 namespace SafeFile {
 
 enum class Sync {
-    None,   // the page cache is enough: temporary files made again on demand
+    None, // the page cache is enough: temporary files made again on demand
     ToDisk, // on disk before the name is taken, and the folder after: files the user keeps
 };
 
@@ -120,9 +119,11 @@ bool renameWithoutReplace(const QString &from, const QString &to);
 // Writes all size bytes; throws FileError(path) when the system refuses.
 void writeAll(const FileHandle &file, const QString &path, const char *data, qint64 size);
 
-// Copies from's bytes from its position to its end onto to, in the kernel
+// Copies from's bytes from its position to its end onto to: a whole file
+// into an empty one by reflink where the file system can, else in the kernel
 // when the file systems allow, else through a buffer.
-void copyContent(const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath);
+void copyContent(
+    const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath);
 
 // Replaces path with a file holding bytes: written beside it under a new
 // hidden name and renamed over it, so that a link under the name is replaced, not
@@ -136,9 +137,19 @@ void replace(const QString &path, const QByteArray &bytes, Sync sync, mode_t mod
 // copy appears whole or not at all.
 bool copyWithoutOverwrite(const QString &source, const QString &destination);
 
+// Whether the regular file open as file holds exactly bytes; whether two open
+// regular files hold the same bytes. Neither changes a file's position.
+bool holdsBytes(const FileHandle &file, const QString &path, const QByteArray &bytes);
+bool sameBytes(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath);
+
+// Opens the entry name of the folder open as dir for reading, when it is a
+// regular file (no link is followed, nothing is waited on, its access time
+// is kept where the system allows); a closed handle otherwise.
+FileHandle openExistingRegular(int dir, const QByteArray &name);
+
 enum class Refresh {
-    Created,   // nothing held the name
-    Replaced,  // something else held it: a file of other content, a link
+    Created, // nothing held the name
+    Replaced, // something else held it: a file of other content, a link
     Unchanged, // a regular file of the same content, left as it was
 };
 

@@ -1,4 +1,4 @@
-#include "ScriptText.h"
+#include "core/ScriptText.h"
 
 #include <QChar>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "TempFolder.h"
+#include "core/TempFolder.h"
 
-#include "Exception.h"
-#include "SafeFile.h"
+#include "core/Exception.h"
+#include "core/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,9 @@ QString unusableBecause(const QString &folder)
     if (!QDir::isAbsolutePath(folder))
         return QStringLiteral("it is not a full path");
     const QByteArray native = QFile::encodeName(folder);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(native.constData(), &info) != 0)
         return systemErrorText(errno);
     if (!S_ISDIR(info.st_mode))
@@ -74,7 +76,9 @@ QString unfitBecause(const QString &path)
         return QStringLiteral("it cannot be created: %1").arg(systemErrorText(errno));
     // lstat, not stat: a symbolic link planted under our name must be refused,
     // not followed.
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(native.constData(), &info) != 0)
         return QStringLiteral("it cannot be read: %1").arg(systemErrorText(errno));
     if (S_ISLNK(info.st_mode))
@@ -132,7 +136,9 @@ void removeAtExit(const QByteArray &path)
 QString fallbackFolder(const QString &base, QString &failure)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (QDir::isAbsolutePath(runtime) && ::lstat(QFile::encodeName(runtime).constData(), &info) == 0
         && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
         const QString path = QDir::cleanPath(runtime) + QStringLiteral("/hoverlux");
@@ -141,7 +147,8 @@ QString fallbackFolder(const QString &base, QString &failure)
             return path;
         failure = QStringLiteral("%1: %2").arg(path, reason);
     }
-    QByteArray pattern = QFile::encodeName(base + QStringLiteral("/hoverlux-") + QString::number(::getuid())) + "-XXXXXX";
+    QByteArray pattern
+        = QFile::encodeName(base + QStringLiteral("/hoverlux-") + QString::number(::getuid())) + "-XXXXXX";
     // mkdtemp makes a new folder, owner-only, under a name nobody had.
     if (::mkdtemp(pattern.data())) {
         removeAtExit(pattern);
@@ -181,8 +188,8 @@ QString privateTempFolder()
         throw Exception(QStringLiteral("The temporary folder %1 cannot be used (%2), nor can %3")
                             .arg(path, reason, failure));
     }
-    qWarning("The temporary folder %s cannot be used (%s); using %s instead", qPrintable(path), qPrintable(reason),
-             qPrintable(fallback));
+    qWarning("The temporary folder %s cannot be used (%s); using %s instead", qPrintable(path),
+        qPrintable(reason), qPrintable(fallback));
     return fallback + QLatin1Char('/');
 }
 

@@ -1,13 +1,13 @@
-#include "PreviewAddress.h"
+#include "server/PreviewAddress.h"
 
-#include "DefaultBrowser.h"
-#include "PreviewServing.h"
+#include "core/DefaultBrowser.h"
+#include "server/PreviewServing.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QLibrary>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -36,8 +36,7 @@ CreatePreviewServer *serverFactory()
     static CreatePreviewServer *create = nullptr;
     if (create)
         return create;
-    const QString folder
-        = serverFolder().isEmpty() ? QCoreApplication::applicationDirPath() : serverFolder();
+    const QString folder = serverFolder().isEmpty() ? QCoreApplication::applicationDirPath() : serverFolder();
     module.setFileName(folder + QLatin1Char('/') + QLatin1String(previewServerModuleName));
     if (module.load())
         create = reinterpret_cast<CreatePreviewServer *>(module.resolve(createPreviewServerSymbol));
@@ -125,7 +124,8 @@ PageAddress browserPageAddress(ServedPage kind, const QString &pagePath, const Q
     const QString pageName = pagePath.sliced(slash + 1);
     QStringList names = fileNames;
     if (real.exists() && real.fileName() != pageName)
-        names.replaceInStrings(QRegularExpression(u'^' + QRegularExpression::escape(pageName) + u'$'), real.fileName());
+        names.replaceInStrings(
+            QRegularExpression(u'^' + QRegularExpression::escape(pageName) + u'$'), real.fileName());
     server->setPreview(real.exists() ? real.absolutePath() + QLatin1Char('/') : folder, names);
     return { server->address(real.exists() ? real.fileName() : pageName).toString(QUrl::FullyEncoded), {} };
 }

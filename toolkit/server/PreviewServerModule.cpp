@@ -1,4 +1,4 @@
-#include "PreviewServer.h"
+#include "server/PreviewServer.h"
 
 extern "C" Q_DECL_EXPORT Hoverlux::PreviewServing *hoverlux_create_preview_server(QObject *parent)
 {

@@ -42,7 +42,7 @@ std::optional<Caption> captionOf(QWidget *widget)
         if (label->text().isEmpty() || label->wordWrap() || label->textFormat() == Qt::RichText)
             return std::nullopt;
         const QString text = label->buddy() ? withoutMnemonics(label->text()) : label->text();
-        return Caption{text, label->contentsRect().translated(label->pos()), label->alignment()};
+        return Caption { text, label->contentsRect().translated(label->pos()), label->alignment() };
     }
     if (auto *box = qobject_cast<QCheckBox *>(widget)) {
         if (box->text().isEmpty())
@@ -51,7 +51,8 @@ std::optional<Caption> captionOf(QWidget *widget)
         option.initFrom(box);
         option.text = box->text();
         const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-        return Caption{withoutMnemonics(box->text()), room.translated(box->pos()), Qt::AlignLeft | Qt::AlignVCenter};
+        return Caption { withoutMnemonics(box->text()), room.translated(box->pos()),
+            Qt::AlignLeft | Qt::AlignVCenter };
     }
     return std::nullopt;
 }
@@ -70,7 +71,8 @@ void measure(QWidget *window, QFile &report)
             continue;
         const QFontMetrics metrics(widget->font());
         const QSize size(metrics.horizontalAdvance(caption->text), metrics.height());
-        const QRect drawn = QStyle::alignedRect(widget->layoutDirection(), caption->alignment, size, caption->room);
+        const QRect drawn
+            = QStyle::alignedRect(widget->layoutDirection(), caption->alignment, size, caption->room);
         QString state = QStringLiteral("whole");
         if (size.width() > caption->room.width()) {
             state = QStringLiteral("cut");

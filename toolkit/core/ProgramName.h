@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Version.h"
+
+#include <QString>
+
+namespace Hoverlux {
+
+// The program's name and version, for the windows and the command line alike.
+namespace Application {
+
+inline const QString &title()
+{
+    static const QString name = QStringLiteral("Hoverlux");
+    return name;
+}
+
+inline const QString &version()
+{
+    static const QString number = QString(programVersion);
+    return number;
+}
+
+} // namespace Application
+
+} // namespace Hoverlux
