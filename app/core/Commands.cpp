@@ -2,7 +2,6 @@
 
 #include "core/Exception.h"
 #include "core/RolloverOutput.h"
-#include "core/SafeFile.h"
 #include "rules/ExportWriter.h"
 #include "rules/GenerationChecks.h"
 #include "rules/ScriptWriter.h"
@@ -11,7 +10,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include <algorithm>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,21 +41,6 @@ QByteArray rolloverScript(const Project &settings, const CommandHost &host, cons
     if (settings.codeStyle != CodeStyle::Classic)
         return {};
     return readRolloverScript(host.scriptPath(), action);
-}
-
-// Whether the folder's regular file under file's name holds exactly the bytes
-// the export would write there; a link or anything unreadable does not.
-bool holdsSameBytes(const ExportFile &file, const QString &folder)
-{
-    const QString path = QDir(folder).filePath(file.name);
-    if (QFileInfo(path).isSymLink())
-        return false;
-    try {
-        const QByteArray existing = SafeFile::readAll(path);
-        return existing == (file.sourcePath.isEmpty() ? file.content : SafeFile::readAll(file.sourcePath));
-    } catch (const FileError &) {
-        return false;
-    }
 }
 
 class Questions
@@ -154,16 +137,9 @@ bool runExport(const Project &settings, CommandHost &host)
         }
         const auto conflicts
             = [&](const QList<ExportFile> &those, const ExportFolder &in, const QString &shownAs) {
+                  // A file that already holds the bytes, such as the stylesheet of
+                  // another modern rollover, is not listed: it is left as it is.
                   QStringList existing = existingExportFiles(those, in);
-                  // Rollovers of the modern code share their folder: a file that
-                  // already holds the same bytes, such as the stylesheet, is no conflict.
-                  if (settings.codeStyle == CodeStyle::Modern) {
-                      existing.removeIf([&](const QString &name) {
-                          return std::any_of(those.cbegin(), those.cend(), [&](const ExportFile &file) {
-                              return file.name == name && holdsSameBytes(file, in.path());
-                          });
-                      });
-                  }
                   for (QString &name : existing)
                       name.prepend(shownAs);
                   return existing;

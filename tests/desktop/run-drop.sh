@@ -77,7 +77,9 @@ drag_to "$wid" $onclick_label "$work/pictures/notes.png"
 [ "$answer" = refused ] && pass "a text file named like a picture was refused" \
     || fail "the text file's drop answered '${answer:-nothing}'"
 content=$(preview_page)
-grep -q 'Hoverlux1click.src="None";' <<<"$content" && ! grep -q onmousedown <<<"$content" \
+# The on-click picture stays unchosen and off: neither declared nor used.
+! grep -q 'notes.png' <<<"$content" && ! grep -q 'Hoverlux1click' <<<"$content" \
+    && ! grep -q onmousedown <<<"$content" \
     && pass "the refused drop changed nothing" || fail "page after the refused drop: $content"
 
 # --- onto the on-click row: the picture, and its switch ---------------------

@@ -141,6 +141,76 @@ private Q_SLOTS:
         QVERIFY2(errors.trimmed().endsWith(expected.toLocal8Bit()), errors.constData());
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
+
+    // The command line follows the project's code style and pictures folder:
+    // the modern code's lines, sizes from the files, and exports that share
+    // a folder, refusing without --force only files of other bytes.
+    void modernProjectOnTheCommandLine()
+    {
+        QTemporaryDir folder;
+        const auto png = [](quint32 width, quint32 height) {
+            QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+            for (const quint32 side : { width, height }) {
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    bytes += char((side >> shift) & 0xff);
+            }
+            return bytes + QByteArray("\x08\x02\0\0\0", 5);
+        };
+        writeFile(folder.filePath(u"a.png"_s), png(30, 20));
+        writeFile(folder.filePath(u"b.png"_s), png(30, 20));
+        Project project;
+        project.rollover = { u"First"_s, folder.filePath(u"a.png"_s), folder.filePath(u"b.png"_s), u"None"_s,
+            true, false, true, u"page2.html"_s, u"_self"_s };
+        project.appearance = { u"0"_s, u"0"_s, u"0"_s, QString(), true, u"Page two"_s };
+        project.codeStyle = CodeStyle::Modern;
+        project.picturesFolder = u"img/"_s;
+        const QString path = folder.filePath(u"p.hoverlux"_s);
+        writeProjectFile(project, path);
+
+        std::FILE *out = std::tmpfile();
+        std::FILE *err = std::tmpfile();
+        QCOMPARE(printProjectCode(path, out, err), 0);
+        QCOMPARE(contentOf(out),
+            QByteArray(
+                "<link rel=\"stylesheet\" href=\"hoverlux.css\">\n"
+                "<a class=\"hoverlux\" href=\"page2.html\" target=\"_self\">\n"
+                "<img class=\"hoverlux-up\" src=\"img/a.png\" width=\"30\" height=\"20\" alt=\"Page two\">\n"
+                "<img class=\"hoverlux-over\" src=\"img/b.png\" width=\"30\" height=\"20\" alt=\"\">\n"
+                "</a>\n"));
+        std::fclose(out);
+
+        const QString site = folder.filePath(u"site"_s);
+        QCOMPARE(exportProject(site, path, false, err), 0);
+        QCOMPARE(entries(site), (QStringList { u"First.html"_s, u"hoverlux.css"_s, u"img"_s }));
+        QCOMPARE(entries(site + u"/img"_s), (QStringList { u"a.png"_s, u"b.png"_s }));
+
+        project.rollover.imageName = u"Second"_s;
+        writeProjectFile(project, path);
+        QCOMPARE(exportProject(site, path, false, err), 0);
+        QCOMPARE(
+            entries(site), (QStringList { u"First.html"_s, u"Second.html"_s, u"hoverlux.css"_s, u"img"_s }));
+        QCOMPARE(contentOf(err), QByteArray());
+
+        writeFile(site + u"/img/b.png"_s, png(31, 20));
+        QCOMPARE(exportProject(site, path, false, err), 1);
+        const QByteArray said = contentOf(err);
+        QVERIFY2(said.contains("img/b.png") && said.contains("--force") && !said.contains("hoverlux.css"),
+            said.constData());
+        QCOMPARE(exportProject(site, path, true, err), 0);
+        QCOMPARE(readAll(site + u"/img/b.png"_s), png(30, 20));
+
+        // Without a name for the linked image, the modern code is refused.
+        project.appearance.altEnabled = false;
+        writeProjectFile(project, path);
+        std::FILE *refusedOut = std::tmpfile();
+        std::FILE *refusedErr = std::tmpfile();
+        QCOMPARE(printProjectCode(path, refusedOut, refusedErr), 1);
+        QVERIFY(contentOf(refusedErr).contains("\"Set alternative text:\""));
+        QCOMPARE(contentOf(refusedOut), QByteArray());
+        std::fclose(refusedOut);
+        std::fclose(refusedErr);
+        std::fclose(err);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProjectCommands)
