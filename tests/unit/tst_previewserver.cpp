@@ -474,6 +474,17 @@ void TestPreviewServer::onlyTheCurrentPreviewIsServed()
     m_server->setPreview(m_folder, { QStringLiteral(".."), QStringLiteral("../secret.txt") });
     QCOMPARE(exchange(port, get(target(QStringLiteral("..")) + "/secret.txt", port)).status, 404);
     QCOMPARE(exchange(port, get(target(QStringLiteral("../secret.txt")), port)).status, 404);
+
+    // A name may lead into a folder below, as the pictures folder does, but
+    // not up out of it on the way.
+    QVERIFY(QDir().mkdir(m_folder + QStringLiteral("img")));
+    writeFile(m_folder + QStringLiteral("img/other.png"), pngBytes);
+    m_server->setPreview(m_folder,
+        { QStringLiteral("img/other.png"), QStringLiteral("img/../../secret.txt"),
+            QStringLiteral("img//other.png") });
+    QCOMPARE(exchange(port, get(target(QStringLiteral("img/other.png")), port)).body, pngBytes);
+    QCOMPARE(exchange(port, get(target(QStringLiteral("img/../../secret.txt")), port)).status, 404);
+    QCOMPARE(exchange(port, get(target(QStringLiteral("img//other.png")), port)).status, 404);
 }
 
 // A copy's name taken by a link or a folder: neither is a preview file.

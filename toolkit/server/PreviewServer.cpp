@@ -582,8 +582,12 @@ void PreviewServer::setPreview(const QString &folder, const QStringList &fileNam
 {
     QHash<QString, QString> files;
     for (const QString &name : fileNames) {
-        if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/'))
-            || name.contains(QChar(0)))
+        // A name may lead into a folder below (the pictures folder), never
+        // above it nor through an empty step.
+        const QStringList steps = name.split(QLatin1Char('/'));
+        const bool leaves = std::any_of(steps.cbegin(), steps.cend(),
+            [](const QString &step) { return step.isEmpty() || step == u"." || step == u".."; });
+        if (leaves || name.contains(QChar(0)))
             continue;
         files.insert(name, folder + name);
     }
