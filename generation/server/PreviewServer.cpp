@@ -22,6 +22,8 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <linux/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,6 +35,13 @@ namespace Hoverlux {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The kernel hands a connection over only once its first bytes are in, or
+// after this long in silence (TCP_DEFER_ACCEPT).
+constexpr int deferSeconds = 1;
+// How long a request may be on its way, or a reader behind, before either
+// counts against its connection when a newcomer waits.
+constexpr auto grace = std::chrono::milliseconds(250);
 
 QString newToken()
 {
@@ -58,6 +67,35 @@ bool hasPendingBytes(int fd)
 {
     int pending = 0;
     return ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0;
+}
+
+// How far the client's reading holds its answers back: bytes the kernel
+// has not sent for want of room at the reader, and for how long, in all,
+// the reader's window has held the connection up.
+struct Backlog
+{
+    quint32 unsent = 0;
+    std::chrono::microseconds heldUp { 0 };
+};
+
+Backlog readerBacklog(int fd)
+{
+    tcp_info info = {};
+    socklen_t size = sizeof info;
+    Backlog backlog;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return backlog;
+    if (size >= offsetof(tcp_info, tcpi_notsent_bytes) + sizeof info.tcpi_notsent_bytes)
+        backlog.unsent = info.tcpi_notsent_bytes;
+    if (size >= offsetof(tcp_info, tcpi_rwnd_limited) + sizeof info.tcpi_rwnd_limited)
+        backlog.heldUp = std::chrono::microseconds(info.tcpi_rwnd_limited);
+    return backlog;
+}
+
+bool isReadable(int fd)
+{
+    pollfd ready { fd, POLLIN, 0 };
+    return fd >= 0 && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
 QByteArray readProcFile(const char *path)
@@ -221,6 +259,7 @@ struct PreviewServer::State
     bool stopping = false;
     std::size_t open = 0; // connections, as the sweeper knows them
     std::thread sweeper;
+    std::atomic<int> listenFd = -1;
 
     static void close(Tracked &tracked)
     {
@@ -229,25 +268,45 @@ struct PreviewServer::State
         ::shutdown(tracked.fd, SHUT_RDWR);
     }
 
-    // A newcomer beyond the limit: the connection that has sent nothing and
-    // waited longest gives way, then the one that has waited longest for the
-    // rest of its request; the newcomer only when all others are answering.
-    void makeRoomFor(Tracked &newcomer)
+    // With every place taken and a newcomer waiting in the listen backlog,
+    // one connection gives way: the one that has sent nothing for longest,
+    // then the one whose request has been coming in for longest, then the
+    // one whose reader has held its answers back longest. A request just
+    // arriving and a reader keeping up are never cut; when no connection
+    // qualifies the newcomer waits in the backlog, unanswered but not reset.
+    void giveWayIfWaited()
     {
         const auto live = std::count_if(
             connections.begin(), connections.end(), [](const Tracked &t) { return !t.closing; });
-        if (live <= maxConnections)
+        if (live < maxConnections || !isReadable(listenFd))
             return;
-        Tracked *idle = nullptr;
+        const Clock::time_point settled = Clock::now() - grace;
+        Tracked *silent = nullptr;
         Tracked *requesting = nullptr;
+        Tracked *slowReader = nullptr;
+        std::chrono::microseconds longestHeldUp = grace;
         for (Tracked &t : connections) {
-            if (t.closing || &t == &newcomer || t.phase == Tracked::Phase::Answering)
+            if (t.closing)
                 continue;
-            Tracked *&slot = t.phase == Tracked::Phase::Waiting && !hasPendingBytes(t.fd) ? idle : requesting;
-            if (!slot || t.waitingSince < slot->waitingSince)
-                slot = &t;
+            const Backlog backlog = readerBacklog(t.fd);
+            if (backlog.unsent > 0) {
+                if (backlog.heldUp >= longestHeldUp) {
+                    longestHeldUp = backlog.heldUp;
+                    slowReader = &t;
+                }
+                continue;
+            }
+            if (t.phase == Tracked::Phase::Answering)
+                continue;
+            if (t.phase == Tracked::Phase::Waiting && !hasPendingBytes(t.fd)) {
+                if (!silent || t.waitingSince < silent->waitingSince)
+                    silent = &t;
+            } else if (t.waitingSince <= settled && (!requesting || t.waitingSince < requesting->waitingSince)) {
+                requesting = &t;
+            }
         }
-        close(idle ? *idle : requesting ? *requesting : newcomer);
+        if (Tracked *gone = silent ? silent : requesting ? requesting : slowReader)
+            close(*gone);
     }
 
     void closeOverdue()
@@ -258,14 +317,16 @@ struct PreviewServer::State
                 close(t);
     }
 
-    // Wakes twice a second while a connection is open, and not at all
-    // while none is: nothing can be overdue then.
+    // Wakes twice a second while a connection is open, twenty times while
+    // every place is taken (a newcomer may be waiting for one), and not at
+    // all while none is: nothing can be overdue then.
     void sweep()
     {
         std::unique_lock lock(sweepMutex);
         for (;;) {
             sweepWake.wait(lock, [this] { return stopping || open > 0; });
-            if (sweepWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping; }))
+            const auto pause = std::chrono::milliseconds(open >= std::size_t(maxConnections) ? 50 : 500);
+            if (sweepWake.wait_for(lock, pause, [this] { return stopping; }))
                 return;
             // Never both locks the other way round: notifyConnection takes
             // this one while it holds the connections'.
@@ -273,6 +334,7 @@ struct PreviewServer::State
             {
                 const std::lock_guard connectionsLock(connectionsMutex);
                 closeOverdue();
+                giveWayIfWaited();
             }
             lock.lock();
         }
@@ -306,9 +368,13 @@ struct PreviewServer::State
         tracked.connection = connection;
         tracked.fd = info ? info->connect_fd : -1;
         tracked.waitingSince = Clock::now();
+        // Handed over with nothing to read: it has been silent since the
+        // kernel's deferral began.
+        if (tracked.fd >= 0 && !hasPendingBytes(tracked.fd))
+            tracked.waitingSince -= std::chrono::seconds(deferSeconds);
         *socketContext = &tracked;
         state->closeOverdue();
-        state->makeRoomFor(tracked);
+        state->giveWayIfWaited();
         state->tellSweeper();
     }
 
@@ -549,10 +615,10 @@ bool PreviewServer::start()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     State *state = m_state.get();
-    // The library's own limit leaves room for the connections that are given
-    // way but not yet closed; the policy keeps maxConnections.
+    // At its limit the library stops accepting, so a newcomer waits in the
+    // listen backlog until a place is free.
     m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, &State::acceptPeer, state, &State::answer,
-        state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections * 2),
+        state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections),
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION, &State::notifyConnection, state,
         MHD_OPTION_NOTIFY_COMPLETED, &State::requestCompleted, state, MHD_OPTION_URI_LOG_CALLBACK,
@@ -566,6 +632,14 @@ bool PreviewServer::start()
         MHD_stop_daemon(m_state->daemon);
         m_state->daemon = nullptr;
         return false;
+    }
+    // A connection that sends nothing takes no place until deferSeconds
+    // have passed, so a flood of silent ones never holds a request back.
+    const MHD_DaemonInfo *listening = MHD_get_daemon_info(m_state->daemon, MHD_DAEMON_INFO_LISTEN_FD);
+    if (listening) {
+        const int defer = deferSeconds;
+        ::setsockopt(listening->listen_fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof defer);
+        m_state->listenFd = listening->listen_fd;
     }
     m_state->expectedHost = "127.0.0.1:" + QByteArray::number(m_state->port.load());
     m_state->sweeper = std::thread([state] { state->sweep(); });
