@@ -5,18 +5,23 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace Hoverlux;
 
@@ -215,7 +220,8 @@ QSet<quint16> serverConnections(quint16 port)
 // The threads of this process, by id.
 QSet<QString> threadIds()
 {
-    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList ids
+        = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     return QSet<QString>(ids.cbegin(), ids.cend());
 }
 
@@ -289,6 +295,112 @@ int bytesAnsweredToAnotherUser(quint16 port, const QByteArray &request)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : -1;
 }
 
+// The user's own processes flooding the server: connections that each
+// pipeline GETs of wrong paths and read their answers a little at a time,
+// so that every one keeps being answered; one the server closes comes back.
+// Runs on a thread of its own until the object goes, for at most 30 s.
+class SlowReaderFlood
+{
+public:
+    SlowReaderFlood(quint16 port, int connections)
+        : m_port(port)
+        , m_fds(std::size_t(connections), -1)
+        , m_thread([this] { run(); })
+    { }
+    ~SlowReaderFlood()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (const int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Q_DISABLE_COPY_MOVE(SlowReaderFlood)
+
+    int reconnections() const { return m_reconnections; }
+
+private:
+    int open() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_port);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        QByteArray requests;
+        for (int i = 0; i < 400; ++i)
+            requests += "GET /wrong/" + QByteArray::number(i)
+                + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n\r\n";
+        ::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        return fd;
+    }
+
+    void run()
+    {
+        for (int &fd : m_fds)
+            fd = open();
+        const QDeadlineTimer deadline(30'000);
+        while (!m_stop && !deadline.hasExpired()) {
+            for (int &fd : m_fds) {
+                char buffer[64];
+                const ssize_t got = fd < 0 ? 0 : ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+                    continue;
+                if (fd >= 0)
+                    ::close(fd);
+                fd = open();
+                ++m_reconnections;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const quint16 m_port;
+    std::vector<int> m_fds;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_reconnections = 0;
+    std::thread m_thread;
+};
+
+// Runs ab, Apache's benchmark, against url: the requests it reports failed,
+// or -1 when it is not installed.
+int requestsFailedByAb(const QUrl &url, int concurrency, int requests)
+{
+    const QString ab = QStandardPaths::findExecutable(QStringLiteral("ab"));
+    if (ab.isEmpty())
+        return -1;
+    QProcess run;
+    run.start(ab,
+        { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-c"),
+            QString::number(concurrency), QStringLiteral("-n"), QString::number(requests), url.toString() });
+    if (!run.waitForFinished(60'000)) {
+        run.kill();
+        run.waitForFinished();
+        return requests;
+    }
+    const QByteArray report = run.readAllStandardOutput();
+    const auto count = [&report](const QByteArray &label) {
+        const qsizetype at = report.indexOf(label);
+        return at < 0 ? -1
+                      : report.sliced(at + label.size()).trimmed().split('\n').value(0).trimmed().toInt();
+    };
+    const int complete = count("Complete requests:");
+    const int failed = count("Failed requests:");
+    const int non2xx = std::max(count("Non-2xx responses:"), 0);
+    if (run.exitCode() != 0 || complete < 0 || failed < 0) {
+        qWarning().noquote() << report << run.readAllStandardError();
+        return requests;
+    }
+    return (requests - complete) + failed + non2xx;
+}
+
 } // namespace
 
 class TestPreviewServer : public QObject
@@ -310,6 +422,9 @@ private Q_SLOTS:
     void connectionsAreKeptOrClosedAsAsked();
     void idleConnectionsGiveWayToANewOne_data();
     void idleConnectionsGiveWayToANewOne();
+    void floodOfSlowReadersGivesWayToABrowser();
+    void burstsBeyondTheLimitLoseNoRequest_data();
+    void burstsBeyondTheLimitLoseNoRequest();
     void silentAndTricklingClientsAreClosedAfterTheTimeout();
     void largePictureIsStreamedWhole();
     void anotherUsersConnectionIsClosedUnread();
@@ -585,7 +700,8 @@ void TestPreviewServer::connectionsAreKeptOrClosedAsAsked_data()
         << Lines { "HTTP/1.1 400" } << true;
     QTest::newRow("two lengths that differ")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n"
-                      "hello" + get)
+                      "hello"
+               + get)
         << false << Lines { "HTTP/1.1 400" } << true;
     QTest::newRow("headers just within 16 KB")
         << QByteArray("GET {page} HTTP/1.1\r\nHost: {host}\r\nX-Fill: " + QByteArray(16000, 'a') + "\r\n\r\n")
@@ -657,11 +773,23 @@ void TestPreviewServer::idleConnectionsGiveWayToANewOne()
     for (const char kind : kinds) {
         auto &client = clients.emplace_back(std::make_unique<RawClient>(port));
         QVERIFY(client->isConnected());
-        if (kind == 'P')
+        if (kind == 'P') {
             QVERIFY(client->send("GET /" + QByteArray(40, 'x') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
-        // One at a time, so that the server sees them in this order.
-        QTRY_VERIFY(serverConnections(port).contains(client->localPort()));
+            // One at a time, so that the server sees them in this order.
+            QTRY_VERIFY(serverConnections(port).contains(client->localPort()));
+        } else {
+            // The kernel hands a silent one over when its deferral ends, in
+            // the order they came when they came apart.
+            QTest::qWait(80);
+        }
     }
+    // Each one held, or closed to make room for a later one.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(clients.begin(), clients.end(),
+                                 [port](const std::unique_ptr<RawClient> &client) {
+                                     return serverConnections(port).contains(client->localPort())
+                                         || client->closedByServer();
+                                 }),
+        10'000);
     const Reply got = exchange(port,
         get(m_server->address(QStringLiteral("off.gif"))
                 .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
@@ -677,6 +805,48 @@ void TestPreviewServer::idleConnectionsGiveWayToANewOne()
     // The rest are still held, within the limit.
     QTRY_COMPARE(serverConnections(port).size(), kinds.size() - closed.size());
     QVERIFY(serverConnections(port).size() <= PreviewServer::maxConnections);
+}
+
+// The user's own processes take every place with connections that keep
+// being answered and read slowly: the one whose reader held its answers
+// back longest gives way, so a browser is still answered within 1 s.
+void TestPreviewServer::floodOfSlowReadersGivesWayToABrowser()
+{
+    const quint16 port = m_server->port();
+    const QByteArray target
+        = m_server->address(QStringLiteral("off.gif")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    SlowReaderFlood flood(port, 40);
+    QTRY_VERIFY(serverConnections(port).size() >= PreviewServer::maxConnections);
+    // Long enough for the flood's answers to pile up unread.
+    QTest::qWait(1000);
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const Reply got = exchange(port, get(target, port));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(got.complete && got.status == 200 && took <= 1000,
+            qPrintable(QStringLiteral("GET %1: status %2 after %3 ms").arg(i).arg(got.status).arg(took)));
+        QCOMPARE(got.body, gifBytes);
+    }
+    QVERIFY(serverConnections(port).size() <= PreviewServer::maxConnections);
+}
+
+void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest_data()
+{
+    QTest::addColumn<int>("concurrency");
+    QTest::newRow("64 at once, twice the limit") << 64;
+    QTest::newRow("100 at once") << 100;
+}
+
+// Clients beyond the limit wait in the listen backlog and are answered in
+// turn: none is closed before its request is read.
+void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest()
+{
+    QFETCH(int, concurrency);
+    const int failed = requestsFailedByAb(m_server->address(QStringLiteral("tmphtm.htm")), concurrency, 2000);
+    if (failed < 0)
+        QSKIP("Needs ab (apache2-utils)");
+    QCOMPARE(failed, 0);
 }
 
 // A client that sends nothing, and one that sends its headers a byte at a
@@ -726,8 +896,10 @@ void TestPreviewServer::largePictureIsStreamedWhole()
 void TestPreviewServer::anotherUsersConnectionIsClosedUnread()
 {
     const QByteArray request = "GET "
-        + m_server->address(QStringLiteral("tmphtm.htm")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
-        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port()) + "\r\nConnection: close\r\n\r\n";
+        + m_server->address(QStringLiteral("tmphtm.htm"))
+              .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port())
+        + "\r\nConnection: close\r\n\r\n";
     OpenWatch watch({ m_folder });
     QVERIFY(watch.isValid());
     watch.opened();
@@ -753,10 +925,11 @@ void TestPreviewServer::noWakeUpsWhileNoConnectionIsOpen()
     const QSet<QString> threads = threadIds() - before;
     QVERIFY(!threads.isEmpty());
     // A connection that came and went leaves nothing to sweep either.
-    QCOMPARE(exchange(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
-                                          + "\r\nConnection: close\r\n\r\n")
+    QCOMPARE(exchange(server.port(),
+                 "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
+                     + "\r\nConnection: close\r\n\r\n")
                  .status,
-             404);
+        404);
     QTest::qSleep(700);
     const qint64 settled = switchesOf(threads);
     QTest::qSleep(1500);
