@@ -296,15 +296,17 @@ int bytesAnsweredToAnotherUser(quint16 port, const QByteArray &request)
 }
 
 // The user's own processes flooding the server: connections that each
-// pipeline GETs of wrong paths and read their answers a little at a time,
+// pipeline GETs of target and read their answers a little at a time,
 // so that every one keeps being answered; one the server closes comes back.
 // Runs on a thread of its own until the object goes, for at most 30 s.
 class SlowReaderFlood
 {
 public:
-    SlowReaderFlood(quint16 port, int connections)
+    SlowReaderFlood(quint16 port, const QByteArray &target, int connections)
         : m_port(port)
+        , m_target(target)
         , m_fds(std::size_t(connections), -1)
+        , m_unsent(std::size_t(connections))
         , m_thread([this] { run(); })
     { }
     ~SlowReaderFlood()
@@ -317,10 +319,8 @@ public:
     }
     Q_DISABLE_COPY_MOVE(SlowReaderFlood)
 
-    int reconnections() const { return m_reconnections; }
-
 private:
-    int open() const
+    int open(std::size_t which)
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int small = 4096;
@@ -334,38 +334,51 @@ private:
                 ::close(fd);
             return -1;
         }
-        QByteArray requests;
-        for (int i = 0; i < 400; ++i)
+        m_unsent[which].clear();
+        send(fd, which, 10'000);
+        return fd;
+    }
+
+    // More requests, after those the server has not taken yet.
+    void send(int fd, std::size_t which, int count)
+    {
+        QByteArray &requests = m_unsent[which];
+        for (int i = 0; i < count && requests.size() < 1024 * 1024; ++i)
             requests += "GET /wrong/" + QByteArray::number(i)
                 + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n\r\n";
-        ::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        return fd;
+        const ssize_t sent
+            = ::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0)
+            requests.remove(0, sent);
     }
 
     void run()
     {
-        for (int &fd : m_fds)
-            fd = open();
+        for (std::size_t i = 0; i < m_fds.size(); ++i)
+            m_fds[i] = open(i);
         const QDeadlineTimer deadline(30'000);
         while (!m_stop && !deadline.hasExpired()) {
-            for (int &fd : m_fds) {
+            for (std::size_t i = 0; i < m_fds.size(); ++i) {
+                int &fd = m_fds[i];
                 char buffer[64];
                 const ssize_t got = fd < 0 ? 0 : ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+                if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+                    send(fd, i, 20);
                     continue;
+                }
                 if (fd >= 0)
                     ::close(fd);
-                fd = open();
-                ++m_reconnections;
+                fd = open(i);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 
     const quint16 m_port;
+    const QByteArray m_target;
     std::vector<int> m_fds;
+    std::vector<QByteArray> m_unsent; // by connection
     std::atomic<bool> m_stop = false;
-    std::atomic<int> m_reconnections = 0;
     std::thread m_thread;
 };
 
@@ -422,6 +435,7 @@ private Q_SLOTS:
     void connectionsAreKeptOrClosedAsAsked();
     void idleConnectionsGiveWayToANewOne_data();
     void idleConnectionsGiveWayToANewOne();
+    void floodOfSlowReadersGivesWayToABrowser_data();
     void floodOfSlowReadersGivesWayToABrowser();
     void burstsBeyondTheLimitLoseNoRequest_data();
     void burstsBeyondTheLimitLoseNoRequest();
@@ -810,12 +824,22 @@ void TestPreviewServer::idleConnectionsGiveWayToANewOne()
 // The user's own processes take every place with connections that keep
 // being answered and read slowly: the one whose reader held its answers
 // back longest gives way, so a browser is still answered within 1 s.
+void TestPreviewServer::floodOfSlowReadersGivesWayToABrowser_data()
+{
+    QTest::addColumn<QString>("flooded"); // a preview file, or empty for a wrong path
+    QTest::newRow("wrong paths") << QString();
+    QTest::newRow("the page, with the token") << QStringLiteral("tmphtm.htm");
+}
+
 void TestPreviewServer::floodOfSlowReadersGivesWayToABrowser()
 {
+    QFETCH(QString, flooded);
     const quint16 port = m_server->port();
-    const QByteArray target
-        = m_server->address(QStringLiteral("off.gif")).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-    SlowReaderFlood flood(port, 40);
+    const auto targetOf = [this](const QString &name) {
+        return m_server->address(name).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    };
+    const QByteArray target = targetOf(QStringLiteral("off.gif"));
+    SlowReaderFlood flood(port, flooded.isEmpty() ? QByteArray("/wrong/path") : targetOf(flooded), 40);
     QTRY_VERIFY(serverConnections(port).size() >= PreviewServer::maxConnections);
     // Long enough for the flood's answers to pile up unread.
     QTest::qWait(1000);
