@@ -9,21 +9,21 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <strings.h>
 #include <fcntl.h>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <netinet/in.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <linux/tcp.h>
-#include <list>
-#include <mutex>
-#include <netinet/in.h>
-#include <optional>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -174,8 +174,9 @@ std::optional<std::optional<uid_t>> diagnosedOwner(int family, const sockaddr_in
                 const auto *socket = static_cast<const inet_diag_msg *>(NLMSG_DATA(reply));
                 // A socket in TIME_WAIT has no owner left.
                 result = socket->idiag_inode != 0 ? std::optional<uid_t>(socket->idiag_uid) : std::nullopt;
-            } else if (reply->nlmsg_type == NLMSG_ERROR && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))
-                && static_cast<const nlmsgerr *>(NLMSG_DATA(reply))->error == -ENOENT) {
+            } else if (reply->nlmsg_type == NLMSG_ERROR
+                       && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))
+                       && static_cast<const nlmsgerr *>(NLMSG_DATA(reply))->error == -ENOENT) {
                 result = std::optional<uid_t>(); // answered: no such socket
             }
         }
@@ -617,13 +618,13 @@ bool PreviewServer::start()
     State *state = m_state.get();
     // At its limit the library stops accepting, so a newcomer waits in the
     // listen backlog until a place is free.
-    m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, &State::acceptPeer, state,
-        &State::answer, state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT,
-        unsigned(maxConnections), MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION,
-        &State::notifyConnection, state, MHD_OPTION_NOTIFY_COMPLETED, &State::requestCompleted, state,
-        MHD_OPTION_URI_LOG_CALLBACK, &State::requestLineRead, state, MHD_OPTION_UNESCAPE_CALLBACK,
-        &State::keepEscapes, state, MHD_OPTION_END);
+    m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, &State::acceptPeer, state, &State::answer,
+        state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections),
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION, &State::notifyConnection, state,
+        MHD_OPTION_NOTIFY_COMPLETED, &State::requestCompleted, state, MHD_OPTION_URI_LOG_CALLBACK,
+        &State::requestLineRead, state, MHD_OPTION_UNESCAPE_CALLBACK, &State::keepEscapes, state,
+        MHD_OPTION_END);
     if (!m_state->daemon)
         return false;
     const MHD_DaemonInfo *info = MHD_get_daemon_info(m_state->daemon, MHD_DAEMON_INFO_BIND_PORT);
