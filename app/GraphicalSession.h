@@ -3,7 +3,9 @@
 // Qt ends a program whose platform plugin cannot start (no DISPLAY, a
 // display that does not answer, an unknown -platform) with an abort and a
 // note about reinstalling. For as long as this guard lives, that ending says
-// instead that the program needs a graphical session, and exits with 1.
+// instead that the program needs a graphical session, names the platform
+// plugin and its package when one is missing, and exits with 1; Qt's own
+// lines of the failed start are left out.
 class GraphicalSessionGuard
 {
 public:

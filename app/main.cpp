@@ -6,6 +6,7 @@
 #include "GraphicalSession.h"
 #include "ProjectCommands.h"
 #include "Unit1.h"
+#include "WaylandBuffers.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -71,7 +72,9 @@ int main(int argc, char *argv[])
 
     int exitCode = 0;
     try {
+        std::optional<RasterOnlyWayland> rasterOnly(std::in_place);
         Windows::showMainWindow();
+        rasterOnly.reset();
         // Once every window exists, after the first frame: the project named
         // on the command line, and what crashed runs left behind.
         Windows::whenStarted([projectPath] {

@@ -346,6 +346,61 @@ private:
     pid_t m_wm = -1;
 };
 
+// A headless sway in a runtime folder of its own, for as long as the object
+// lives. sway refuses to run as root; root runs it in a user namespace of its
+// own (unshare), where it is nobody.
+class WaylandServer
+{
+public:
+    WaylandServer(const std::string &sway, const std::string &unshare, const fs::path &runtime)
+    {
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        const fs::path config = runtime / "sway.conf";
+        std::ofstream(config) << "output HEADLESS-1 resolution 1280x1024\n";
+        std::vector<std::string> command { sway, "-c", config.string() };
+        if (geteuid() == 0)
+            command.insert(command.begin(), { unshare, "--user" });
+        m_server = spawnQuiet(command,
+            { "XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
+                "WLR_RENDERER=pixman" });
+        for (int wait = 0; wait < 200 && !hasEnded(m_server) && m_socket.empty(); ++wait) {
+            for (const auto &entry : fs::directory_iterator(runtime)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("wayland-", 0) == 0 && entry.is_socket())
+                    m_socket = entry.path().string();
+            }
+            sleepMilliseconds(25);
+        }
+        if (m_socket.empty()) {
+            stop();
+            throw std::runtime_error("sway did not start");
+        }
+        // The socket comes a little before sway answers on it.
+        sleepMilliseconds(500);
+    }
+    ~WaylandServer() { stop(); }
+    WaylandServer(const WaylandServer &) = delete;
+    WaylandServer &operator=(const WaylandServer &) = delete;
+
+    // An absolute WAYLAND_DISPLAY, good from any runtime folder.
+    const std::string &socket() const { return m_socket; }
+
+private:
+    void stop()
+    {
+        if (m_server <= 0)
+            return;
+        kill(m_server, SIGTERM);
+        int status = 0;
+        waitpid(m_server, &status, 0);
+        m_server = -1;
+    }
+
+    std::string m_socket;
+    pid_t m_server = -1;
+};
+
 std::string option(int argc, char **argv, const std::string &name, const std::string &fallback = {})
 {
     const std::string prefix = "--" + name + "=";
@@ -587,6 +642,9 @@ int main(int argc, char *argv[])
     const std::string xvfb = option(argc, argv, "xvfb");
     const std::string wm = option(argc, argv, "wm");
     const std::string xprop = option(argc, argv, "xprop");
+    const std::string sway = option(argc, argv, "sway");
+    const std::string unshare = option(argc, argv, "unshare", "/usr/bin/unshare");
+    const std::string envProgram = option(argc, argv, "env", "/usr/bin/env");
     const int firstDisplay = std::atoi(option(argc, argv, "display", "90").c_str());
     const std::string probe = option(argc, argv, "probe");
     const std::string probeBare = option(argc, argv, "probe-bare");
@@ -594,7 +652,7 @@ int main(int argc, char *argv[])
     if (hoverlux.empty() || bare.empty() || plugins.empty()) {
         std::fprintf(stderr,
             "usage: bench_startup --hoverlux=PATH --bare=PATH --plugins=DIR [--runs=N] "
-            "[--table=FILE] [--xvfb=PATH --wm=PATH [--xprop=PATH] [--display=N] "
+            "[--table=FILE] [--xvfb=PATH --wm=PATH [--xprop=PATH] [--display=N] [--sway=PATH] "
             "[--probe=PATH --probe-bare=PATH [--probe-pairs=N]]] "
             "[--valgrind=PATH --annotate=PATH]\n");
         return 2;
@@ -662,6 +720,27 @@ int main(int argc, char *argv[])
             rows.insert(rows.begin() + 1, xRows.front());
             rows.insert(rows.begin() + 2, sharedRows.begin(), sharedRows.end());
             rows.insert(rows.end(), xRows.begin() + 1, xRows.end());
+            if (!sway.empty()) {
+                // The same program on Wayland and on X in turns, X the limit.
+                const WaylandServer compositor(sway, unshare, runner.root() / "sway-runtime");
+                std::printf("Wayland: headless sway at %s\n", compositor.socket().c_str());
+                runner.usePlatform("xcb", server.display());
+                const Program onWayland { "hoverlux on Wayland",
+                    { envProgram, "QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + compositor.socket(), hoverlux } };
+                std::vector<Sample> waylandSamples;
+                std::vector<Sample> xSamples;
+                runInTurns(runner, onWayland, real, runs, waylandSamples, xSamples);
+                runner.usePlatform("offscreen");
+                const std::string note = "median of " + std::to_string(runs) + " runs; limit: the same on X";
+                rows.push_back({ "Start-up", "Wayland (headless sway) against X: peak memory (max RSS)",
+                    medianOf(waylandSamples, &Sample::peakBytes), medianOf(xSamples, &Sample::peakBytes),
+                    BenchTable::Unit::Bytes, "<= 1.05", note });
+                rows.push_back({ "Start-up", "Wayland (headless sway) against X: process start to first frame",
+                    medianOf(waylandSamples, &Sample::painted), medianOf(xSamples, &Sample::painted),
+                    BenchTable::Unit::Seconds, "", note });
+            } else {
+                std::printf("No Wayland: sway is missing\n");
+            }
         } else {
             std::printf("No X server: Xvfb or the window manager is missing\n");
         }

@@ -30,8 +30,9 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package-binaries.txt
     CONTENT "$<TARGET_FILE:hoverlux>\n$<TARGET_FILE:hoverlux_preview_module>\n")
 set(CPACK_HOVERLUX_BINARY_LIST ${PROJECT_BINARY_DIR}/package-binaries.txt)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageDepends.cmake)
-# The windows' layout is measured with Liberation Sans.
-set(CPACK_HOVERLUX_EXTRA_DEPENDS "fonts-liberation2")
+# The windows' layout is measured with Liberation Sans; most desktops now
+# start a Wayland session, whose platform plugin is a package of its own.
+set(CPACK_HOVERLUX_EXTRA_DEPENDS "fonts-liberation2, qt6-wayland")
 # The desktop's opener, through which Preview, Help and the About links reach
 # the browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ExportWriter.h"
 #include "GenerationChecks.h"
+#include "MadeFolders.h"
 #include "PreviewAddress.h"
 #include "ScriptWriter.h"
 
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 namespace Hoverlux {
 
@@ -25,10 +27,37 @@ QString &lastFolder()
     return folder;
 }
 
-// The chosen folder, or the empty string when the user cancels.
-QString askFolder(QWidget *opener)
+// Qt's folder dialog refuses a folder typed that is not there yet ("Directory
+// not found"); an export makes it, as --export does.
+class ExportFolderDialog : public QFileDialog
 {
-    QFileDialog dialog(nullptr, QStringLiteral("Export rollover to folder"));
+public:
+    using QFileDialog::QFileDialog;
+
+    MadeFolders madeFolders;
+
+protected:
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && !QFileInfo::exists(chosen.constFirst())) {
+            MadeFolders made = makeFolders(chosen.constFirst());
+            if (!made.failure.isEmpty()) {
+                showMessage(this, QStringLiteral("Cannot make the folder %1: %2")
+                                      .arg(QDir::toNativeSeparators(chosen.constFirst()), made.failure));
+                return;
+            }
+            madeFolders.made << made.made;
+        }
+        QFileDialog::accept();
+    }
+};
+
+// The chosen folder, or the empty string when the user cancels; the folders
+// made for it go to made.
+QString askFolder(QWidget *opener, MadeFolders &made)
+{
+    ExportFolderDialog dialog(nullptr, QStringLiteral("Export rollover to folder"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -37,7 +66,9 @@ QString askFolder(QWidget *opener)
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setDirectory(lastFolder().isEmpty() ? QDir::homePath() : lastFolder());
     keepAboveOpener(dialog, opener);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    made = dialog.madeFolders;
+    if (answer != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.constFirst();
@@ -87,7 +118,11 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
     QString page;
     {
         const OpenerDisabled disabled(opener);
-        const QString folder = askFolder(opener);
+        MadeFolders made;
+        const QString folder = askFolder(opener, made);
+        // Whatever ends the export before its files are in place takes away
+        // the folders made for it.
+        auto removeMade = qScopeGuard([&made] { removeMadeFolders(made); });
         if (folder.isEmpty())
             return;
         lastFolder() = folder;
@@ -102,6 +137,7 @@ void runExportCommand(QWidget *opener, const RolloverSettings &settings, const A
             return;
         QString found;
         page = writeExport(files, held, &found);
+        removeMade.dismiss();
         if (!found.isEmpty())
             tellRecovered(opener, found);
     }

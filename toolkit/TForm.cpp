@@ -1,6 +1,7 @@
 #include "TForm.h"
 
 #include "Application.h"
+#include "BlockedWindows.h"
 #include "Dialogs.h"
 #include "FlatStyle.h"
 
@@ -45,6 +46,7 @@ void setUpWindowLook()
         QApplication::setFont(formFont);
         Hoverlux::FlatStyle::install();
         Hoverlux::describeMessageBoxes();
+        Hoverlux::keepDialogsAboveBlockedWindows();
         return true;
     }();
     Q_UNUSED(done);

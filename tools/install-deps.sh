@@ -6,7 +6,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-run}
 
-packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
+packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
 # The loopback preview server's HTTP library.
 packages="$packages libmicrohttpd-dev"
 if [ "$mode" = test ] || [ "$mode" = bench ]; then
@@ -20,6 +20,9 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages shared-mime-info xdg-utils libfile-mimeinfo-perl"
     # The accessibility test reads the windows over AT-SPI on a private session bus.
     packages="$packages at-spi2-core dbus-daemon python3-pyatspi"
+    # The Wayland desktop tests run the program under a headless sway; the
+    # desktop's "open" meets a stand-in portal on a session bus of its own.
+    packages="$packages qt6-wayland sway wtype grim wl-clipboard util-linux python3 dbus-daemon"
     # The export's crash tests kill it with strace, also on a FUSE mount (bindfs).
     packages="$packages strace bindfs fuse3"
     # The preview server's load test pings the window through XCB.

@@ -5,6 +5,7 @@
 #include "FileSrc.h"
 #include "FormData.h"
 #include "GenerationChecks.h"
+#include "MadeFolders.h"
 #include "ProjectFile.h"
 #include "SafeFile.h"
 #include "ScriptWriter.h"
@@ -63,13 +64,17 @@ int exportProject(const QString &folder, const QString &projectPath, bool force,
     const std::optional<Project> project = usableProject(projectPath, err);
     if (!project)
         return 1;
+    MadeFolders madeFolders;
     bool made = false;
     try {
         const QList<ExportFile> files = exportFiles(project->rollover, project->appearance, storedRolloverScript());
         made = !QFileInfo::exists(folder);
-        if (made && !QDir().mkpath(folder)) {
-            say(err, u"Cannot make the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
-            return 1;
+        if (made) {
+            madeFolders = makeFolders(folder);
+            if (!madeFolders.failure.isEmpty()) {
+                say(err, u"Cannot make the folder %1: %2"_s.arg(QDir::toNativeSeparators(folder), madeFolders.failure));
+                return 1;
+            }
         }
         const ExportFolder held(folder);
         // A crashed export into this folder is finished first, as File > Export…
@@ -88,9 +93,8 @@ int exportProject(const QString &folder, const QString &projectPath, bool force,
         writeExport(files, held);
     } catch (const Exception &error) {
         say(err, error.message());
-        // Nothing was written: a folder made for the export goes again.
-        if (made)
-            QDir().rmdir(folder);
+        // Nothing was written: the folders made for the export go again.
+        removeMadeFolders(madeFolders);
         return 1;
     }
     return 0;

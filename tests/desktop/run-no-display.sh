@@ -16,6 +16,7 @@ while IFS='|' read -r name arguments status saying; do
     [ "$rc" -eq "$status" ] && pass "$name: exit status $rc" || fail "$name: exit status $rc, expected $status"
     grep -qF -- "$saying" "$work/out" && pass "$name: says '$saying'" || fail "$name: said $(cat "$work/out")"
     if grep -q 'Reinstalling' "$work/out"; then fail "$name: Qt's advice to reinstall"; fi
+    if grep -q '^qt\.' "$work/out"; then fail "$name: Qt's own lines: $(grep '^qt\.' "$work/out")"; fi
 done <<'CASES'
 no display||1|Hoverlux needs a graphical session, and none could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set).
 an unknown platform|-platform nosuch|1|needs a graphical session, and none could be opened (the platform "nosuch" could not be started).
@@ -30,6 +31,26 @@ DISPLAY=:$silent timeout 20 "$exe" >"$work/out" 2>&1
 rc=$?
 [ "$rc" -eq 1 ] && pass "silent display: exit status 1" || fail "silent display: exit status $rc"
 grep -qF "needs a graphical session" "$work/out" && pass "silent display: says so" || fail "silent display: said $(cat "$work/out")"
+
+# A Wayland session on a system without the Qt Wayland plugin: a copy of the
+# program whose qt.conf points Qt at plugins without it.
+mkdir -p "$work/bare/bin" "$work/bare/plugins/platforms"
+cp "$exe" "$work/bare/bin/hoverlux"
+printf '[Paths]\nPlugins=../plugins\n' >"$work/bare/bin/qt.conf"
+ln -s "$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)/platforms/libqxcb.so" \
+    "$work/bare/plugins/platforms/"
+mkdir -m 700 "$work/runtime"
+for platform in "" wayland; do
+    name="no Wayland plugin${platform:+, QT_QPA_PLATFORM=$platform}"
+    env -u DISPLAY -u QT_QPA_PLATFORM ${platform:+QT_QPA_PLATFORM=$platform} XDG_SESSION_TYPE=wayland \
+        XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=wayland-hoverlux-none \
+        timeout 20 "$work/bare/bin/hoverlux" >"$work/out" 2>&1
+    rc=$?
+    [ "$rc" -eq 1 ] && pass "$name: exit status 1" || fail "$name: exit status $rc"
+    grep -qF "none could be opened: the Qt Wayland platform (Debian package qt6-wayland) is not installed." "$work/out" \
+        && pass "$name: names the plugin and its package" || fail "$name: said $(cat "$work/out")"
+    if grep -q '^qt\.' "$work/out"; then fail "$name: Qt's own lines: $(grep '^qt\.' "$work/out")"; fi
+done
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -16,10 +16,14 @@
 #include "ui_Unit1.h"
 #include "ui_Unit3.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -68,6 +72,19 @@ class DesktopOpenTest : public GuiTestBase
         QVERIFY(writePicture(m_folder->filePath(u"over.png"_s), { 48, 32 }, Qt::green));
         Form1->ui->buttonup->setFileName(m_folder->filePath(u"off.png"_s));
         Form1->ui->buttondown->setFileName(m_folder->filePath(u"over.png"_s));
+    }
+
+    // A stand-in xdg-open that notes what it was handed, runs for the given
+    // seconds (as one that runs the browser itself does) and ends with status.
+    void installOpener(int seconds, int status)
+    {
+        QFile opener(openerFolder() + u"/xdg-open"_s);
+        QVERIFY(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(handedOver()) + "'\nsleep "
+            + QByteArray::number(seconds) + "\nexit " + QByteArray::number(status) + "\n");
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        qputenv("PATH", QFile::encodeName(openerFolder()) + ":/usr/bin:/bin");
     }
 
     void releaseFixtures() override
@@ -171,6 +188,104 @@ private Q_SLOTS:
         }
         if (command == Command::AboutLink)
             Form3->Close();
+    }
+
+    void openerIsHeardOnlyAtLaunch_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("told");
+
+        QTest::newRow("fails at once") << 0 << true;
+        QTest::newRow("fails within the first seconds") << 2 << true;
+        QTest::newRow("ends with the browser it ran, later") << 7 << false;
+    }
+
+    void openerIsHeardOnlyAtLaunch()
+    {
+        QFETCH(int, seconds);
+        QFETCH(bool, told);
+
+        installOpener(seconds, 4);
+        QString text;
+        ModalDriver driver;
+        if (told)
+            driver.then(ModalDriver::answer(QMessageBox::Ok, &text));
+        QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(handedOver()), 5000);
+        if (told) {
+            QTRY_VERIFY2_WITH_TIMEOUT(driver.finished(), qPrintable(driver.problems().join(u'\n')), 10000);
+            QVERIFY2(text.contains(u"ended with status 4"_s), qPrintable(text));
+        } else {
+            // Long enough for the opener to end and be heard, had it been asked.
+            QTest::qWait((seconds + 2) * 1000);
+            QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        }
+    }
+
+    void portalOpensWhenItRuns_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<int>("response");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("a web address, opened") << Command::OnlineSupport << 0 << QString();
+        QTest::newRow("a page file, opened") << Command::Preview << 0 << QString();
+        QTest::newRow("a web address, no program")
+            << Command::OnlineSupport << 2 << u"the desktop portal found no program that could open it"_s;
+        QTest::newRow("a page file, no program")
+            << Command::Preview << 2 << u"the desktop portal found no program that could open it"_s;
+    }
+
+    void portalOpensWhenItRuns()
+    {
+        QFETCH(Command, command);
+        QFETCH(int, response);
+        QFETCH(QString, failure);
+#ifndef PORTAL_STANDIN
+        QSKIP("no dbus-run-session: no session bus of the test's own");
+#else
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY2(bus.isConnected(), "no session bus");
+        // Were the portal not asked, xdg-open would say so.
+        installOpener(0, 4);
+        const QString log = m_folder->filePath(u"portal.log"_s);
+        QProcess portal;
+        portal.setProcessChannelMode(QProcess::ForwardedChannels);
+        portal.start(QStringLiteral(PORTAL_STANDIN), { log, QString::number(response) });
+        const auto stopPortal = qScopeGuard([&portal] {
+            portal.kill();
+            portal.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bus.interface()->isServiceRegistered(u"org.freedesktop.portal.Desktop"_s).value(), 5000);
+
+        QString text;
+        ModalDriver driver;
+        if (!failure.isEmpty())
+            driver.then(ModalDriver::answer(QMessageBox::Ok, &text));
+        QString address;
+        if (command == Command::Preview) {
+            QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
+            address = QUrl::fromLocalFile(Hoverlux::privateTempFolder() + u"tmphtm.htm"_s).toString();
+        } else {
+            Form1->Soporteonline1->trigger();
+            address = WebAddresses::support();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
+        QFile noted(log);
+        QVERIFY(noted.open(QIODevice::ReadOnly));
+        const QString request = QString::fromUtf8(noted.readAll()).trimmed();
+        if (command == Command::Preview)
+            QCOMPARE(request, u"OpenFile "_s + QUrl(address).toLocalFile());
+        else
+            QCOMPARE(request, u"OpenURI "_s + address);
+        if (failure.isEmpty())
+            QTest::qWait(500);
+        QTRY_VERIFY2_WITH_TIMEOUT(driver.finished(), qPrintable(driver.problems().join(u'\n')), 5000);
+        if (!failure.isEmpty())
+            QVERIFY2(text.contains(failure) && text.endsWith(address), qPrintable(text));
+        QVERIFY(!QFile::exists(handedOver()));
+#endif
     }
 };
 

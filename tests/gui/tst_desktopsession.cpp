@@ -238,6 +238,37 @@ private Q_SLOTS:
         QVERIFY(!Form1->windowHandle()->transientParent());
     }
 
+    void activatingTheWindowUnderABoxBringsTheBox_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("main window") << u"main window"_s;
+        QTest::newRow("Generate dialog") << u"Generate dialog"_s;
+    }
+
+    void activatingTheWindowUnderABoxBringsTheBox()
+    {
+        QFETCH(QString, opener);
+        if (opener == u"Generate dialog")
+            openGenerateDialog();
+        bool boxActive = false;
+        ModalDriver driver;
+        driver.then([&](QWidget *modal) {
+            QWidget *under = opener == u"main window" ? static_cast<QWidget *>(Form1) : Form5;
+            under->activateWindow();
+            // Qt delivers the activation, then ours hands it on.
+            QTest::qWait(200);
+            boxActive = QGuiApplication::focusWindow() == modal->windowHandle();
+            ModalDriver::dismiss(modal);
+        });
+        noImages();
+        if (opener == u"main window")
+            QTest::mouseClick(Form1->ui->FlatButton2, Qt::LeftButton);
+        else
+            QTest::mouseClick(Form5->ui->FlatButton2, Qt::LeftButton);
+        QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
+        QVERIFY(boxActive);
+    }
+
     void returnPressesTheFocusedButton_data()
     {
         QTest::addColumn<int>("key");

@@ -236,6 +236,64 @@ private Q_SLOTS:
         QCOMPARE(m_program->opened, QStringList());
     }
 
+    void typedFolderNotThereYetIsMade_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("one folder") << u"site"_s;
+        QTest::newRow("a folder in a folder") << u"site/next"_s;
+    }
+
+    void typedFolderNotThereYetIsMade()
+    {
+        QFETCH(QString, typed);
+        const QString folder = target(typed);
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(folder));
+        runExport(driver);
+        QCOMPARE(m_program->errors, QStringList());
+        QCOMPARE(entries(folder), (QStringList{u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+        QCOMPARE(m_program->opened, QStringList{folder + u"/rollover.html"_s});
+    }
+
+    void foldersMadeForAFailedExportGoAgain_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("one folder") << u"site"_s;
+        QTest::newRow("a folder in a folder") << u"site/next"_s;
+    }
+
+    void foldersMadeForAFailedExportGoAgain()
+    {
+        QFETCH(QString, typed);
+        // The large picture is refused part way.
+        QVERIFY(writeNoisePicture(picture(u"over.png"_s), {200, 200}));
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(target(typed)));
+        {
+            FileSizeCap cap(64 * 1024);
+            QVERIFY(cap.active());
+            runExport(driver);
+        }
+        const QStringList errors = takeErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.constFirst().contains(systemText(EFBIG)), qPrintable(errors.constFirst()));
+        QCOMPARE(folderContents(m_folder->path()), (QMap<QString, QByteArray>()));
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
+    void folderThatCannotBeMadeIsRefusedWithTheReason()
+    {
+        writeFile(target(u"plain"_s), "a file, not a folder");
+        QString text;
+        ModalDriver driver;
+        driver.then(ModalDriver::followedBy(ModalDriver::chooseFile(target(u"plain/site"_s)), ModalDriver::cancel()))
+            .then(ModalDriver::answer(QMessageBox::Ok, &text));
+        runExport(driver);
+        QCOMPARE(text, u"Cannot make the folder %1: %2"_s.arg(target(u"plain/site"_s), systemText(ENOTDIR)));
+        QCOMPARE(entries(m_folder->path()), QStringList{u"plain"_s});
+        QCOMPARE(m_program->opened, QStringList());
+    }
+
     void existingFilesAreReplacedOnlyWhenAllowed_data()
     {
         QTest::addColumn<bool>("allow");

@@ -25,6 +25,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 [[ ", $depends," == *", fonts-liberation2,"* ]] && pass "Depends on fonts-liberation2" \
     || fail "Depends lacks fonts-liberation2: $depends"
+[[ ", $depends," == *", qt6-wayland,"* ]] && pass "Depends on qt6-wayland" \
+    || fail "Depends lacks qt6-wayland: $depends"
 [[ "$depends" =~ libqt6gui6\ \(\>=\ [0-9.]+\) && "$depends" =~ libqt6widgets6 && "$depends" =~ libc6 ]] \
     && pass "Depends holds the libraries' packages" || fail "Depends: $depends"
 [[ "$depends" != *qt6-qpa-plugins* ]] && pass "no dependency on qt6-qpa-plugins" || fail "Depends: $depends"

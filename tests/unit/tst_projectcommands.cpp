@@ -3,10 +3,13 @@
 
 #include "ProjectCommands.h"
 #include "ProjectFile.h"
+#include "WriterFixtures.h"
 
 #include <QtTest>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 using namespace Hoverlux;
 using namespace Qt::Literals::StringLiterals;
@@ -81,6 +84,58 @@ private Q_SLOTS:
         }
         std::fclose(out);
         std::fclose(err);
+    }
+
+    void exportSaysWhyAFolderCannotBeMade_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("capped");
+        QTest::addColumn<QString>("said");
+
+        QTest::newRow("a folder under a file") << u"plain/site"_s << false
+                                               << u"Cannot make the folder %1/plain/site: "_s + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        QTest::newRow("folders made, then the export fails") << u"site/next"_s << true
+                                                             << QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
+
+    void exportSaysWhyAFolderCannotBeMade()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, capped);
+        QFETCH(QString, said);
+
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(QStringLiteral(HOVERLUX_SOURCE_DIR "/samples/s1up.gif"), folder.filePath(u"a.gif"_s)));
+        // Larger than the cap below, which the stored script's copy is not.
+        QVERIFY(QFile::copy(QStringLiteral(HOVERLUX_SOURCE_DIR "/data/screenshots/main-window.png"),
+            folder.filePath(u"b.png"_s)));
+        QFile plain(folder.filePath(u"plain"_s));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        Project project;
+        project.rollover = { u"Next"_s, folder.filePath(u"a.gif"_s), folder.filePath(u"b.png"_s), u"None"_s, true,
+            false, true, u"page2.html"_s, u"_self"_s };
+        project.appearance = { u"0"_s, u"0"_s, u"0"_s, QString(), false, QString() };
+        const QString path = folder.filePath(u"p.hoverlux"_s);
+        writeProjectFile(project, path);
+        const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        std::FILE *err = std::tmpfile();
+        QVERIFY(err);
+        int exitCode = 0;
+        {
+            std::optional<FileSizeCap> cap;
+            if (capped)
+                cap.emplace(8192);
+            exitCode = exportProject(folder.filePath(typed), path, false, err);
+        }
+        const QByteArray errors = contentOf(err);
+        std::fclose(err);
+        QCOMPARE(exitCode, 1);
+        QVERIFY2(errors.startsWith("hoverlux: ") && errors.count('\n') == 1, errors.constData());
+        const QString expected = capped ? said : said.arg(folder.path());
+        QVERIFY2(errors.trimmed().endsWith(expected.toLocal8Bit()), errors.constData());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 };
 
