@@ -60,7 +60,11 @@ struct Tracked
     int fd = -1;
     Phase phase = Phase::Waiting;
     Clock::time_point waitingSince; // for its next request
+    Clock::time_point acceptedAt;
     bool closing = false;
+    bool closeAfterAnswer = false; // its next answer says Connection: close
+    // The reader's hold-ups in all when it was last seen to have read all.
+    std::chrono::microseconds heldUpWhenCaughtUp { 0 };
 };
 
 bool hasPendingBytes(int fd)
@@ -272,8 +276,10 @@ struct PreviewServer::State
     // one connection gives way: the one that has sent nothing for longest,
     // then the one whose request has been coming in for longest, then the
     // one whose reader has held its answers back longest. A request just
-    // arriving and a reader keeping up are never cut; when no connection
-    // qualifies the newcomer waits in the backlog, unanswered but not reset.
+    // arriving and a reader keeping up are never cut: when no connection
+    // qualifies, the one that has held its place longest is closed after
+    // its next answer, which says so, and the newcomer waits in the backlog
+    // until then, unanswered but not reset.
     void giveWayIfWaited()
     {
         const auto live = std::count_if(
@@ -284,22 +290,29 @@ struct PreviewServer::State
         Tracked *silent = nullptr;
         Tracked *requesting = nullptr;
         Tracked *slowReader = nullptr;
+        Tracked *oldest = nullptr;
+        bool oneAsked = false;
         std::chrono::microseconds longestHeldUp = grace;
         for (Tracked &t : connections) {
             if (t.closing)
                 continue;
+            oneAsked = oneAsked || t.closeAfterAnswer;
+            if (!oldest || t.acceptedAt < oldest->acceptedAt)
+                oldest = &t;
             const Backlog backlog = readerBacklog(t.fd);
             if (backlog.unsent > 0) {
-                if (backlog.heldUp >= longestHeldUp) {
-                    longestHeldUp = backlog.heldUp;
+                const auto heldUp = backlog.heldUp - t.heldUpWhenCaughtUp;
+                if (heldUp >= longestHeldUp) {
+                    longestHeldUp = heldUp;
                     slowReader = &t;
                 }
                 continue;
             }
+            t.heldUpWhenCaughtUp = backlog.heldUp;
             if (t.phase == Tracked::Phase::Answering)
                 continue;
             if (t.phase == Tracked::Phase::Waiting && !hasPendingBytes(t.fd)) {
-                if (!silent || t.waitingSince < silent->waitingSince)
+                if (t.waitingSince <= settled && (!silent || t.waitingSince < silent->waitingSince))
                     silent = &t;
             } else if (t.waitingSince <= settled
                 && (!requesting || t.waitingSince < requesting->waitingSince)) {
@@ -308,6 +321,8 @@ struct PreviewServer::State
         }
         if (Tracked *gone = silent ? silent : requesting ? requesting : slowReader)
             close(*gone);
+        else if (oldest && !oneAsked)
+            oldest->closeAfterAnswer = true;
     }
 
     void closeOverdue()
@@ -368,7 +383,7 @@ struct PreviewServer::State
         Tracked &tracked = state->connections.emplace_back();
         tracked.connection = connection;
         tracked.fd = info ? info->connect_fd : -1;
-        tracked.waitingSince = Clock::now();
+        tracked.waitingSince = tracked.acceptedAt = Clock::now();
         // Handed over with nothing to read: it has been silent since the
         // kernel's deferral began.
         if (tracked.fd >= 0 && !hasPendingBytes(tracked.fd))
@@ -400,6 +415,9 @@ struct PreviewServer::State
         if (Tracked *tracked = trackedOf(connection)) {
             tracked->phase = Tracked::Phase::Waiting;
             tracked->waitingSince = Clock::now();
+            // A reader that keeps up is seen to at the end of its answers.
+            if (const Backlog backlog = readerBacklog(tracked->fd); backlog.unsent == 0)
+                tracked->heldUpWhenCaughtUp = backlog.heldUp;
         }
     }
 
@@ -433,11 +451,19 @@ struct PreviewServer::State
         const bool http10 = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
         if (first)
             return refuse(connection, *uploadSize, http10);
-        return static_cast<State *>(cls)->respond(connection, url, method, http10);
+        auto *state = static_cast<State *>(cls);
+        bool close = false;
+        {
+            const std::lock_guard lock(state->connectionsMutex);
+            if (const Tracked *tracked = trackedOf(connection))
+                close = tracked->closeAfterAnswer;
+        }
+        return state->respond(connection, url, method, http10, close);
     }
 
     static MHD_Result refuse(MHD_Connection *connection, size_t uploadSize, bool http10);
-    MHD_Result respond(MHD_Connection *connection, const char *url, const char *method, bool http10);
+    MHD_Result respond(
+        MHD_Connection *connection, const char *url, const char *method, bool http10, bool close);
     QString servedPath(MHD_Connection *connection, const char *url);
 };
 
@@ -539,11 +565,11 @@ MHD_Result PreviewServer::State::refuse(MHD_Connection *connection, size_t uploa
 }
 
 MHD_Result PreviewServer::State::respond(
-    MHD_Connection *connection, const char *url, const char *method, bool http10)
+    MHD_Connection *connection, const char *url, const char *method, bool http10, bool close)
 {
     const bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
     if (!head && std::strcmp(method, MHD_HTTP_METHOD_GET) != 0)
-        return queueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", http10, false);
+        return queueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", http10, close);
 
     const QString path = servedPath(connection, url);
     // Opened at each request, and never through a link.
@@ -553,10 +579,10 @@ MHD_Result PreviewServer::State::respond(
     struct stat info = {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);
-        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, false);
+        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, close);
     }
     if (fd < 0)
-        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, false);
+        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, close);
     // Streamed from the file as the client reads; the response owns fd.
     MHD_Response *response = MHD_create_response_from_fd64(uint64_t(info.st_size), fd);
     if (!response) {
@@ -564,7 +590,7 @@ MHD_Result PreviewServer::State::respond(
         return MHD_NO;
     }
     addCommonHeaders(response, contentType(path).constData());
-    return queue(connection, MHD_HTTP_OK, response, http10, false);
+    return queue(connection, MHD_HTTP_OK, response, http10, close);
 }
 
 // The file a request names, or empty. The path must be exactly

@@ -389,10 +389,10 @@ int requestsFailedByAb(const QUrl &url, int concurrency, int requests)
     const QString ab = QStandardPaths::findExecutable(QStringLiteral("ab"));
     if (ab.isEmpty())
         return -1;
+    QStringList arguments { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("10"),
+        QStringLiteral("-c"), QString::number(concurrency), QStringLiteral("-n"), QString::number(requests) };
     QProcess run;
-    run.start(ab,
-        { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-c"),
-            QString::number(concurrency), QStringLiteral("-n"), QString::number(requests), url.toString() });
+    run.start(ab, arguments << url.toString());
     if (!run.waitForFinished(60'000)) {
         run.kill();
         run.waitForFinished();
