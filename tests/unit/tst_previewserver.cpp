@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace Hoverlux;
@@ -382,36 +383,61 @@ private:
     std::thread m_thread;
 };
 
-// Runs ab, Apache's benchmark, against url: the requests it reports failed,
-// or -1 when it is not installed.
-int requestsFailedByAb(const QUrl &url, int concurrency, int requests)
+// What ab, Apache's benchmark, reports of a run against url, or nothing
+// when it is not installed.
+struct AbReport
+{
+    int complete = -1;
+    int connectFailed = -1;
+    int receiveFailed = -1;
+    int lengthFailed = -1;
+    int exceptions = -1;
+    int non2xx = 0;
+    qint64 transferred = -1; // bytes of answers, headers and all
+};
+
+std::optional<AbReport> runAb(const QUrl &url, int concurrency, int requests, bool keptAlive)
 {
     const QString ab = QStandardPaths::findExecutable(QStringLiteral("ab"));
     if (ab.isEmpty())
-        return -1;
+        return std::nullopt;
     QStringList arguments { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("10"),
         QStringLiteral("-c"), QString::number(concurrency), QStringLiteral("-n"), QString::number(requests) };
+    if (keptAlive)
+        arguments << QStringLiteral("-k");
     QProcess run;
     run.start(ab, arguments << url.toString());
+    AbReport report;
     if (!run.waitForFinished(60'000)) {
         run.kill();
         run.waitForFinished();
-        return requests;
+        return report;
     }
-    const QByteArray report = run.readAllStandardOutput();
-    const auto count = [&report](const QByteArray &label) {
-        const qsizetype at = report.indexOf(label);
+    const QByteArray text = run.readAllStandardOutput();
+    const auto count = [&text](const QByteArray &label) {
+        const qsizetype at = text.indexOf(label);
         return at < 0 ? -1
-                      : report.sliced(at + label.size()).trimmed().split('\n').value(0).trimmed().toInt();
+                      : text.sliced(at + label.size())
+                            .trimmed()
+                            .split(' ')
+                            .value(0)
+                            .split(',')
+                            .value(0)
+                            .split('\n')
+                            .value(0)
+                            .toLongLong();
     };
-    const int complete = count("Complete requests:");
-    const int failed = count("Failed requests:");
-    const int non2xx = std::max(count("Non-2xx responses:"), 0);
-    if (run.exitCode() != 0 || complete < 0 || failed < 0) {
-        qWarning().noquote() << report << run.readAllStandardError();
-        return requests;
-    }
-    return (requests - complete) + failed + non2xx;
+    report.complete = int(count("Complete requests:"));
+    const bool noneFailed = count("Failed requests:") == 0;
+    report.connectFailed = noneFailed ? 0 : int(count("(Connect:"));
+    report.receiveFailed = noneFailed ? 0 : int(count("Receive:"));
+    report.lengthFailed = noneFailed ? 0 : int(count("Length:"));
+    report.exceptions = noneFailed ? 0 : int(count("Exceptions:"));
+    report.non2xx = std::max(int(count("Non-2xx responses:")), 0);
+    report.transferred = count("Total transferred:");
+    if (run.exitCode() != 0)
+        qWarning().noquote() << text << run.readAllStandardError();
+    return report;
 }
 
 } // namespace
@@ -858,19 +884,47 @@ void TestPreviewServer::floodOfSlowReadersGivesWayToABrowser()
 void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest_data()
 {
     QTest::addColumn<int>("concurrency");
-    QTest::newRow("64 at once, twice the limit") << 64;
-    QTest::newRow("100 at once") << 100;
+    QTest::addColumn<bool>("keptAlive");
+    QTest::newRow("64 at once, twice the limit") << 64 << false;
+    QTest::newRow("100 at once") << 100 << false;
+    QTest::newRow("64 kept alive") << 64 << true;
+    QTest::newRow("100 kept alive") << 100 << true;
 }
 
 // Clients beyond the limit wait in the listen backlog and are answered in
-// turn: none is closed before its request is read.
+// turn: none is closed before its request is read, and one kept alive gives
+// way only after an answer that says so.
 void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest()
 {
     QFETCH(int, concurrency);
-    const int failed = requestsFailedByAb(m_server->address(QStringLiteral("tmphtm.htm")), concurrency, 2000);
-    if (failed < 0)
+    QFETCH(bool, keptAlive);
+    const int requests = 2000;
+    const QUrl url = m_server->address(QStringLiteral("tmphtm.htm"));
+    const std::optional<AbReport> report = runAb(url, concurrency, requests, keptAlive);
+    if (!report)
         QSKIP("Needs ab (apache2-utils)");
-    QCOMPARE(failed, 0);
+    QCOMPARE(report->complete, requests);
+    QCOMPARE(report->connectFailed, 0);
+    QCOMPARE(report->receiveFailed, 0);
+    QCOMPARE(report->exceptions, 0);
+    QCOMPARE(report->non2xx, 0);
+    if (!keptAlive) {
+        QCOMPARE(report->lengthFailed, 0);
+        return;
+    }
+    // ab takes an answer that ends a kept-alive connection for one of the
+    // wrong length; the bytes tell whether every answer came whole. None is
+    // shorter than one to HTTP/1.0, which closes.
+    RawClient one(m_server->port());
+    QVERIFY(one.send("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+        + " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port()) + "\r\n\r\n"));
+    const qsizetype smallest = one.receive(2000).size();
+    QVERIFY(smallest > pageBytes.size());
+    QVERIFY2(report->transferred >= requests * smallest,
+        qPrintable(QStringLiteral("%1 bytes for %2 answers of at least %3")
+                       .arg(report->transferred)
+                       .arg(requests)
+                       .arg(smallest)));
 }
 
 // A client that sends nothing, and one that sends its headers a byte at a
