@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "Application.h"
+#include "ProgramName.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -132,6 +132,72 @@ PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
     return facts;
 }
 
+namespace {
+
+// The header's facts: size in pixels and file size, or why they cannot be read.
+struct HeaderFacts
+{
+    QString problem;
+    QSize size;
+    qint64 fileSize = 0;
+    bool tooLarge = false;
+};
+
+HeaderFacts readHeaderFacts(const QString &path)
+{
+    HeaderFacts facts;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        facts.problem = errno == ENOENT ? QStringLiteral("File not found") : systemErrorText(errno);
+        return facts;
+    }
+    QFile file;
+    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        facts.problem = QStringLiteral("Not a file");
+        return facts;
+    }
+    facts.fileSize = status.st_size;
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    facts.size = reader.size();
+    if (!reader.canRead() || !facts.size.isValid()) {
+        facts.problem = reader.errorString();
+        facts.size = QSize();
+        return facts;
+    }
+    facts.tooLarge = exceedsReadLimit(facts.size);
+    return facts;
+}
+
+} // namespace
+
+QString pictureDescription(const QString &path)
+{
+    if (!isPictureChosen(path))
+        return QStringLiteral("None");
+    const HeaderFacts facts = readHeaderFacts(path);
+    if (!facts.problem.isEmpty())
+        return QStringLiteral("%1: this picture cannot be read: %2").arg(path, facts.problem);
+    QString text = QStringLiteral("%1, %2 pixels, %3")
+                       .arg(path, pixelSizeText(facts.size), fileSizeText(facts.fileSize));
+    if (facts.tooLarge)
+        text += QStringLiteral(", too large to show here");
+    return text;
+}
+
+QString pictureAnnouncement(const QString &path)
+{
+    if (!isPictureChosen(path))
+        return QStringLiteral("No picture chosen");
+    const QString name = QFileInfo(path).fileName();
+    const HeaderFacts facts = readHeaderFacts(path);
+    if (!facts.problem.isEmpty())
+        return QStringLiteral("%1 cannot be read: %2").arg(name, facts.problem);
+    return QStringLiteral("%1, %2 pixels").arg(name, pixelSizeText(facts.size));
+}
+
 QList<ShownPicture> shownPictures(const RolloverSettings &settings)
 {
     QList<ShownPicture> pictures{{QStringLiteral("primary"), settings.upPath}};

@@ -60,6 +60,16 @@ QList<ShownPicture> shownPictures(const RolloverSettings &settings);
 // empty when they agree.
 QString sizeMismatchNote(const QList<ShownPicture> &pictures);
 
+// The facts of a picture in one line of plain text, read from its header
+// alone: its path, size in pixels and file size, with "too large to show
+// here" where that holds; or its path and why it cannot be read; "None"
+// when none is chosen. What a screen reader gives for it.
+QString pictureDescription(const QString &path);
+
+// What is said when a picture is chosen: its file name and size in pixels,
+// or its file name and why it cannot be read.
+QString pictureAnnouncement(const QString &path);
+
 // The rich text of a picture label's tooltip: the whole path, the thumbnail
 // (embedded as a data: address), the size in pixels and the file size; for a
 // picture too large, its sizes and that it is too large to show; or that it

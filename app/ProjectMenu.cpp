@@ -58,7 +58,7 @@ ProjectMenu::ProjectMenu(QWidget *window, Read read, Apply apply)
 
 void ProjectMenu::addTo(QMenu *menu, QAction *before)
 {
-    m_open = new QAction(u"Open Pro&ject…"_s, menu);
+    m_open = new QAction(u"Ope&n Project…"_s, menu);
     m_save = new QAction(u"Save Projec&t"_s, menu);
     m_saveAs = new QAction(u"Save Project &As…"_s, menu);
     m_recent = new QMenu(u"&Recent Projects"_s, menu);
@@ -66,6 +66,10 @@ void ProjectMenu::addTo(QMenu *menu, QAction *before)
     menu->insertAction(before, m_save);
     menu->insertAction(before, m_saveAs);
     menu->insertMenu(before, m_recent);
+    // The keys people expect of a document; the script's own Save keeps none.
+    m_open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     // Read when the menu opens, not at start-up: the settings file costs the
     // first frame nothing, and a list another run changed shows as it is now.
     connect(menu, &QMenu::aboutToShow, this, &ProjectMenu::fillRecentMenu);

@@ -12,6 +12,7 @@
 #include "FileSrc.h"
 #include "FormData.h"
 #include "GenerationGate.h"
+#include "PictureDescriptions.h"
 #include "PictureDrops.h"
 #include "PictureFacts.h"
 #include "PictureToolTips.h"
@@ -26,7 +27,9 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "WebAddresses.h"
+#include "Windows.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenuBar>
@@ -141,6 +144,28 @@ void TForm1::watchPictureRows()
         toolTips->watchPicture(label);
     toolTips->watchCommand(ui->FlatButton2);
     toolTips->watchCommand(ui->FlatButton1);
+
+    descriptions = new Hoverlux::PictureDescriptions(this, [this] { return rolloverSettings(); });
+    descriptions->setObjectName(QStringLiteral("pictureDescriptions"));
+    descriptions->describeRow(ui->buttonup, { ui->FlatSpeedButton1 });
+    descriptions->describeRow(ui->buttondown, { ui->secondimagecheck, ui->FlatSpeedButton2 });
+    descriptions->describeRow(ui->buttonclick, { ui->onclickimagecheck, ui->FlatButton5 });
+    descriptions->describeCommand(ui->FlatButton2);
+    descriptions->describeCommand(ui->FlatButton1);
+    // Reading the pictures' headers loads their readers: not before the first frame.
+    Windows::whenStarted([this] { descriptions->describeNow(); });
+    // Which pictures are shown decides the size note.
+    for (QCheckBox *row : { ui->secondimagecheck, ui->onclickimagecheck })
+        connect(row, &QCheckBox::toggled, descriptions, &Hoverlux::PictureDescriptions::update);
+}
+
+void TForm1::pictureChosen(const QStringList &paths)
+{
+    descriptions->update();
+    QStringList said;
+    for (const QString &path : paths)
+        said << Hoverlux::pictureAnnouncement(path);
+    Hoverlux::announce(this, said.join(QStringLiteral("; ")));
 }
 
 namespace {
@@ -179,12 +204,14 @@ void TForm1::nameControls()
     nameAfter(ui->Label1, ui->imagename);
     nameAfter(ui->Label7, ui->url);
     nameAfter(ui->Label6, ui->frameselect);
+    Hoverlux::announceValueChanges(ui->frameselect);
     nameAfter(ui->Label4, ui->buttonup);
     ui->buttondown->setAccessibleName(Hoverlux::spokenCaption(ui->secondimagecheck->text()));
     ui->buttonclick->setAccessibleName(Hoverlux::spokenCaption(ui->onclickimagecheck->text()));
     ui->FlatSpeedButton1->setAccessibleName(QStringLiteral("Open primary picture"));
     ui->FlatSpeedButton2->setAccessibleName(QStringLiteral("Open secondary picture"));
     ui->FlatButton5->setAccessibleName(QStringLiteral("Open on-click picture"));
+    Hoverlux::nameCheckBoxes(this);
 
     new EnabledLike(ui->FlatSpeedButton1, OpenPrimary1);
     new EnabledLike(ui->FlatSpeedButton2, OpenSecondary1);
@@ -194,13 +221,16 @@ void TForm1::nameControls()
 void TForm1::placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements)
 {
     TFileLabel *const labels[Hoverlux::pictureRows] = {ui->buttonup, ui->buttondown, ui->buttonclick};
+    QStringList chosen;
     for (const Hoverlux::PicturePlacement &placement : placements) {
         labels[placement.row]->setFileName(placement.path);
+        chosen << placement.path;
         // A dropped on-click picture is meant to be used; ticking the switch
         // runs its handler, which ticks and locks the link.
         if (placement.row == 2)
             ui->onclickimagecheck->setChecked(true);
     }
+    pictureChosen(chosen);
 }
 
 void TForm1::FormCreate()
@@ -222,8 +252,11 @@ void TForm1::imagenameKeyPress(QChar &key)
 
 void TForm1::openPictureInto(TFileLabel *label)
 {
-    if (OpenDialog1.Execute(this))
-        label->setFileName(Hoverlux::resolvedPicturePath(OpenDialog1.FileName));
+    if (!OpenDialog1.Execute(this))
+        return;
+    const QString path = Hoverlux::resolvedPicturePath(OpenDialog1.FileName);
+    label->setFileName(path);
+    pictureChosen({ path });
 }
 
 void TForm1::FlatSpeedButton1Click()
@@ -317,6 +350,12 @@ void TForm1::applyProject(const Hoverlux::Project &project)
         ui->frameselect->setEditText(settings.target);
     if (ImageAppeareance)
         ImageAppeareance->setAppearanceSettings(project.appearance);
+    QStringList chosen { settings.upPath };
+    if (settings.secondImage)
+        chosen << settings.downPath;
+    if (settings.onClickImage)
+        chosen << settings.clickPath;
+    pictureChosen(chosen);
 }
 
 void TForm1::openProjectFromOutside(const QString &path)

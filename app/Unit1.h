@@ -17,6 +17,7 @@ class QMenu;
 namespace Hoverlux {
 struct PicturePlacement;
 struct Project;
+class PictureDescriptions;
 class ProjectMenu;
 }
 
@@ -46,6 +47,8 @@ public:
     QAction *Exit1 = nullptr;
     // The project items of the File menu, before "Exit".
     Hoverlux::ProjectMenu *projects = nullptr;
+    // The pictures' facts where a screen reader finds them.
+    Hoverlux::PictureDescriptions *descriptions = nullptr;
     QMenu *Ayuda1 = nullptr;
     QAction *Contenidos1 = nullptr;
     QAction *Soporteonline1 = nullptr;
@@ -101,6 +104,8 @@ private:
     void nameControls();
     void watchPictureRows();
     void placeDroppedPictures(const QList<Hoverlux::PicturePlacement> &placements);
+    // The pictures' descriptions follow, and the new ones are announced.
+    void pictureChosen(const QStringList &paths);
     // Opens the page, through a loopback server for a sandboxed browser.
     void openPage(Hoverlux::ServedPage kind, const QString &pagePath, const QStringList &fileNames);
 };

@@ -26,6 +26,14 @@ TForm3::TForm3(QWidget *parent)
     ui->ProUrlLabel1->setCaption(QUrl(WebAddresses::home()).host());
     ui->ProUrlLabel1->setURL(WebAddresses::product());
     ui->ProUrlImage1->setURL(WebAddresses::download());
+    // Both links are reached by Tab, after OK, and followed by Return or Space.
+    ui->ProUrlImage1->setFocusPolicy(Qt::StrongFocus);
+    ui->ProUrlLabel1->setFocusPolicy(Qt::StrongFocus);
+    ui->ProUrlImage1->setAccessibleName(QStringLiteral("Download Hoverlux"));
+    ui->ProUrlImage1->setAccessibleDescription(WebAddresses::download());
+    ui->ProUrlLabel1->setAccessibleDescription(WebAddresses::product());
+    setTabOrder(ui->FlatButton1, ui->ProUrlLabel1);
+    setTabOrder(ui->ProUrlLabel1, ui->ProUrlImage1);
 
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
     ui->FlatButton1->setFocus();

@@ -27,8 +27,10 @@ TImageAppeareance::TImageAppeareance(QWidget *parent)
     nameAfter(ui->VSpace, ui->VSpaceValue);
     nameAfter(ui->Borderlabel, ui->BorderValue);
     nameAfter(ui->alignmentlabel, ui->AlignmentValue);
+    Hoverlux::announceValueChanges(ui->AlignmentValue);
     // The check box above it is its only caption; it says what the edit holds.
     ui->AltTag->setAccessibleName(QStringLiteral("Alternative text"));
+    Hoverlux::nameCheckBoxes(this);
 
     connect(ui->SetAltCheck, &TFlatCheckBox::Click, this, guard([this] { SetAltCheckClick(); }));
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));

@@ -28,7 +28,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -65,9 +67,12 @@ void emptyFolder(const QString &folder)
 }
 
 // One cp process copying the files into the folder; the seconds from its start to its end.
-double copyWithCp(const std::vector<std::string> &files, const std::string &folder)
+double copyWithCp(const std::vector<std::string> &files, const std::string &folder, bool reflinks = true)
 {
     std::vector<std::string> arguments = { "cp" };
+    // Against a preview that shares blocks, the limit is the copy itself.
+    if (!reflinks)
+        arguments.push_back("--reflink=never");
     arguments.insert(arguments.end(), files.begin(), files.end());
     arguments.push_back(folder);
     std::vector<char *> argv;
@@ -190,6 +195,8 @@ private:
         QByteArray content(bytes, Qt::Uninitialized);
         QRandomGenerator random { quint32(bytes) };
         random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+        // A GIF's header, so that the preview takes it for a picture.
+        std::memcpy(content.data(), "GIF89a\x10\0\x10\0", 10);
         const QString path = m_sources.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != bytes)
@@ -214,6 +221,11 @@ private:
 int main(int argc, char *argv[])
 {
     const std::string table = BenchTable::takeTableArgument(argc, argv);
+    // --reflink: the first preview of the largest pictures only, the temporary
+    // folder on a file system that shares blocks (bench/reflink-preview.sh).
+    const bool reflink = argc > 1 && std::strcmp(argv[argc - 1], "--reflink") == 0;
+    if (reflink)
+        --argc;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The preview's private folder lies in a temporary folder of the run's own.
@@ -234,6 +246,8 @@ int main(int argc, char *argv[])
         std::optional<PreviewFixture> fixture;
         fixture.emplace();
         for (const PictureSize &size : pictureSizes) {
+            if (reflink && size.bytes != pictureSizes[std::size(pictureSizes) - 1].bytes)
+                continue;
             fixture->choosePictures(size);
             const std::vector<std::string> files = fixture->filesToCopy();
             std::vector<double> first;
@@ -247,8 +261,8 @@ int main(int argc, char *argv[])
             };
             const auto cp = [&] {
                 fixture->emptyCopyFolder();
-                cpFirst.push_back(copyWithCp(files, fixture->copyFolder()));
-                cpRepeated.push_back(copyWithCp(files, fixture->copyFolder()));
+                cpFirst.push_back(copyWithCp(files, fixture->copyFolder(), !reflink));
+                cpRepeated.push_back(copyWithCp(files, fixture->copyFolder(), !reflink));
             };
             hoverlux(); // once each beforehand, for the page cache
             cp();
@@ -275,6 +289,16 @@ int main(int argc, char *argv[])
                     BenchTable::median(cpRepeated), BenchTable::Unit::Seconds, "<= 1.1",
                     "cp over the files it copied before" },
             };
+            if (reflink) {
+                const BenchTable::Row row { "Preview", "click to open, first, " + files3 + ", XFS (reflinks)",
+                    BenchTable::median(first), BenchTable::median(cpFirst), BenchTable::Unit::Seconds,
+                    "<= 0.1", note + "; cp --reflink=never into an empty folder; loop-mounted XFS" };
+                std::printf("%s: %s vs cp %s\n", row.subject.c_str(),
+                    BenchTable::format(row.hoverlux, row.unit).c_str(),
+                    BenchTable::format(row.limit, row.unit).c_str());
+                BenchTable::append(table, row);
+                continue;
+            }
             for (const BenchTable::Row &row : rows) {
                 std::printf("%s: %s vs cp %s\n", row.subject.c_str(),
                     BenchTable::format(row.hoverlux, row.unit).c_str(),

@@ -11,11 +11,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -79,8 +81,14 @@ int main(int argc, char *argv[])
     const std::string table = BenchTable::takeTableArgument(argc, argv);
     const std::string hoverlux = option(argc, argv, "hoverlux");
     const std::string plugins = option(argc, argv, "plugins");
+    const std::string qtpaths = option(argc, argv, "qtpaths");
+    const std::string cp = option(argc, argv, "cp");
+    const std::string sync = option(argc, argv, "sync");
     if (hoverlux.empty() || plugins.empty()) {
-        std::fprintf(stderr, "usage: bench_projectexport --hoverlux=PATH --plugins=DIR [--table=FILE]\n");
+        std::fprintf(stderr,
+            "usage: bench_projectexport --hoverlux=PATH --plugins=DIR [--qtpaths=PATH] [--cp=PATH "
+            "--sync=PATH] "
+            "[--table=FILE]\n");
         return 2;
     }
     try {
@@ -119,14 +127,93 @@ int main(int argc, char *argv[])
         }
         constexpr int runs = 41;
         const InTurns::Times times = InTurns::measure(runs, exportRun, windowRun);
+        std::vector<BenchTable::Row> rows { { "Project export", "--export, no display: whole process",
+            times.firstMedian(), times.secondMedian(), BenchTable::Unit::Seconds, "<= 0.50",
+            "limit: the window started offscreen to its first frame; median of " + std::to_string(runs)
+                + " runs" } };
+
+        // --print-code against a program that links Qt Core alone and binds at start too.
+        if (!qtpaths.empty()) {
+            const auto printRun = [&] {
+                return runProcess(
+                    { hoverlux, "--print-code", project.string() }, environmentWith({ temp, runtime }));
+            };
+            const auto qtpathsRun = [&] { return runProcess({ qtpaths, "--version" }, environmentWith({})); };
+            for (int i = 0; i < 3; ++i) {
+                printRun();
+                qtpathsRun();
+            }
+            const InTurns::Times printTimes = InTurns::measure(runs, printRun, qtpathsRun);
+            rows.push_back({ "Project export", "--print-code, no display: whole process",
+                printTimes.firstMedian(), printTimes.secondMedian(), BenchTable::Unit::Seconds, "<= 1.3",
+                "limit: qtpaths6 --version; median of " + std::to_string(runs) + " runs" });
+        }
+
+        // A build rule run again over an export that is up to date: three pictures of 50 MB,
+        // against cp of the same files and a sync of the copies.
+        if (!cp.empty() && !sync.empty()) {
+            const fs::path big = root / "big";
+            fs::create_directories(big / "copies");
+            std::vector<std::string> files;
+            for (const char *name : { "off.gif", "over.gif", "down.gif" }) {
+                std::string bytes(50 * 1024 * 1024, '\0');
+                std::uint64_t state = std::hash<std::string> {}(name);
+                for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+                    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                    std::memcpy(bytes.data() + i, &state, 8);
+                }
+                // A GIF's header, so that the export takes it for a picture.
+                std::memcpy(bytes.data(), "GIF89a\x10\0\x10\0", 10);
+                std::ofstream(big / name, std::ios::binary)
+                    .write(bytes.data(), std::streamsize(bytes.size()));
+                files.push_back((big / name).string());
+            }
+            const fs::path bigProject = big / "big.hoverlux";
+            std::ofstream(bigProject) << R"({"format": "hoverlux-project", "version": 1, "imageName": "Big",
+ "primaryPicture": "off.gif", "secondaryPicture": "over.gif", "onClickPicture": "down.gif",
+ "useSecondaryPicture": true, "useOnClickPicture": true, "linkToUrl": true, "url": "https://example.org/",
+ "linkTarget": "_self", "horizontalSpace": "0", "verticalSpace": "0", "border": "0", "alignment": "",
+ "useAltText": false, "altText": ""})";
+            const std::string site = (big / "site").string();
+            const auto upToDateRun = [&] {
+                return runProcess({ hoverlux, "--export", site, "--force", bigProject.string() },
+                    environmentWith({ temp, runtime }));
+            };
+            upToDateRun();
+            // The same bytes as the export holds: the script, the pictures and the page.
+            std::vector<std::string> exported;
+            for (const char *name : { "yourscript.js", "off.gif", "over.gif", "down.gif", "rollover.html" })
+                exported.push_back(site + "/" + name);
+            std::vector<std::string> copies;
+            for (const std::string &file : exported)
+                copies.push_back((big / "copies" / fs::path(file).filename()).string());
+            const auto cpRun = [&] {
+                std::vector<std::string> copy { cp, "--reflink=never" };
+                copy.insert(copy.end(), exported.begin(), exported.end());
+                copy.push_back((big / "copies").string());
+                std::vector<std::string> synced { sync };
+                synced.insert(synced.end(), copies.begin(), copies.end());
+                return runProcess(copy, environmentWith({})) + runProcess(synced, environmentWith({}));
+            };
+            for (int i = 0; i < 2; ++i) {
+                upToDateRun();
+                cpRun();
+            }
+            constexpr int bigRuns = 11;
+            const InTurns::Times bigTimes = InTurns::measure(bigRuns, upToDateRun, cpRun);
+            rows.push_back({ "Project export", "--export --force, up to date, 3 pictures of 50 MB",
+                bigTimes.firstMedian(), bigTimes.secondMedian(), BenchTable::Unit::Seconds, "<= 0.3",
+                "limit: cp of the same files, then sync of the copies; median of " + std::to_string(bigRuns)
+                    + " runs" });
+        }
         fs::remove_all(root);
-        const BenchTable::Row row { "Project export", "--export, no display: whole process", times.firstMedian(),
-            times.secondMedian(), BenchTable::Unit::Seconds, "<= 0.50",
-            "limit: the window started offscreen to its first frame; median of " + std::to_string(runs) + " runs" };
-        if (!table.empty())
-            BenchTable::append(table, row);
-        std::printf("%s: %s against %s\n", row.subject.c_str(), BenchTable::format(row.hoverlux, row.unit).c_str(),
-            BenchTable::format(row.limit, row.unit).c_str());
+        for (const BenchTable::Row &row : rows) {
+            if (!table.empty())
+                BenchTable::append(table, row);
+            std::printf("%s: %s against %s\n", row.subject.c_str(),
+                BenchTable::format(row.hoverlux, row.unit).c_str(),
+                BenchTable::format(row.limit, row.unit).c_str());
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_projectexport: %s\n", error.what());
         return 1;

@@ -22,12 +22,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://hoverlux.org/")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # The libraries' packages come from dpkg-shlibdeps, run by cpack on the built
-# program and module (cmake/PackageDepends.cmake). CPack's own run would take
-# the module under usr/lib for a shared library and add maintainer scripts
+# program and modules (cmake/PackageDepends.cmake). CPack's own run would take
+# the modules under usr/lib for a shared library and add maintainer scripts
 # that only call ldconfig, which never reads that folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package-binaries.txt
-    CONTENT "$<TARGET_FILE:hoverlux>\n$<TARGET_FILE:hoverlux_preview_module>\n")
+    CONTENT "$<TARGET_FILE:hoverlux>\n$<TARGET_FILE:hoverlux_window>\n$<TARGET_FILE:hoverlux_preview_module>\n")
 set(CPACK_HOVERLUX_BINARY_LIST ${PROJECT_BINARY_DIR}/package-binaries.txt)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageDepends.cmake)
 # The windows' layout is measured with Liberation Sans; most desktops now

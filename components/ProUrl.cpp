@@ -4,8 +4,87 @@
 #include "Pictures.h"
 #include "ScreenCursors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+bool isPressKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && !(event->modifiers() & ~Qt::KeypadModifier);
+}
+
+// A link to screen readers: its name, and "press" to follow it.
+class AccessibleLink : public QAccessibleWidget
+{
+public:
+    explicit AccessibleLink(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Link)
+    { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            if (auto *label = qobject_cast<TProUrlLabel *>(widget()))
+                return label->Caption();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (auto *label = qobject_cast<TProUrlLabel *>(widget())) {
+            label->followLink();
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+QAccessibleInterface *linkFactory(const QString &, QObject *object)
+{
+    if (qobject_cast<TProUrlLabel *>(object) || qobject_cast<TProUrlImage *>(object))
+        return new AccessibleLink(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+void installLinkFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(linkFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// The keyboard's mark on a link that has the focus: a line of the window's
+// text colour two pixels wide around it, inside its bounds.
+void drawLinkFocus(QWidget *widget)
+{
+    if (!widget->hasFocus())
+        return;
+    QPainter painter(widget);
+    painter.setPen(QPen(widget->palette().color(QPalette::WindowText), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1));
+}
+
+} // namespace
 
 TProUrlLabel::TProUrlLabel(QWidget *parent)
     : TProLabel(parent)
@@ -22,6 +101,7 @@ TProUrlLabel::TProUrlLabel(QWidget *parent)
     m_visitedColor = clNavy;
     m_hoveredColor = clWhite;
     setCursorNumber(ProCtrls::crHandPoint);
+    installLinkFactory();
 }
 
 TProUrlLabel::~TProUrlLabel() = default;
@@ -124,10 +204,46 @@ void TProUrlLabel::MouseUp(Qt::MouseButton button, QPoint position)
     m_pressed = false;
 }
 
+void TProUrlLabel::followLink()
+{
+    m_visited = true;
+    setFontColor(m_canHover && underMouse() ? m_hoveredColor : m_visitedColor);
+    ProCtrls::ShellOpen(m_url.isEmpty() ? Caption() : m_url, this);
+}
+
+void TProUrlLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPressKey(event)) {
+        TProLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    followLink();
+}
+
+void TProUrlLabel::paintEvent(QPaintEvent *event)
+{
+    const bool plain = Angle() == 0 && OffsetX() == 0 && OffsetY() == 0
+        && VerticalAlignment() == ProCtrls::vaTop && ShadowStyle() == ProCtrls::ssNone && isEnabled();
+    if (!hasFocus() || !plain) {
+        TProLabel::paintEvent(event);
+        drawLinkFocus(this);
+        return;
+    }
+    // With the focus the caption shows as selected text does, in its place:
+    // a ring would cover letters of a label as tight as its caption.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Highlight));
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.drawText(rect(), drawTextFlags(), Caption());
+}
+
 TProUrlImage::TProUrlImage(QWidget *parent)
     : QWidget(parent)
 {
     setCursorNumber(ProCtrls::crHandPoint);
+    installLinkFactory();
 }
 
 TProUrlImage::~TProUrlImage() = default;
@@ -168,6 +284,18 @@ void TProUrlImage::paintEvent(QPaintEvent *)
         painter.drawPixmap(0, 0, m_sharpPicture.pixmap(m_picture.deviceIndependentSize().toSize(), devicePixelRatioF()));
     else
         painter.drawPixmap(0, 0, m_picture);
+    painter.end();
+    drawLinkFocus(this);
+}
+
+void TProUrlImage::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPressKey(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    Click();
 }
 
 void TProUrlImage::mousePressEvent(QMouseEvent *event)

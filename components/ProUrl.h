@@ -50,7 +50,13 @@ public:
     bool isVisited() const { return m_visited; }
     bool isPressed() const { return m_pressed; }
 
+    // Follows the link as a click does; Return and Space do it from the
+    // keyboard where the label takes the focus.
+    void followLink();
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void CMFontChanged() override;
     void MouseEnter() override;
     void MouseLeave() override;
@@ -107,9 +113,11 @@ Q_SIGNALS:
     void OnClick();
 
 protected:
-    // Raises OnClick, then opens URL.
+    // Raises OnClick, then opens URL; Return and Space do it from the
+    // keyboard where the picture takes the focus.
     virtual void Click();
 
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

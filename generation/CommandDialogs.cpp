@@ -1,11 +1,14 @@
 #include "CommandDialogs.h"
 
+#include "Dialogs.h"
+
 #include <QWindow>
 
 namespace Hoverlux {
 
 OpenerDisabled::OpenerDisabled(QWidget *opener)
     : m_opener(opener)
+    , m_focus(opener ? opener->window()->focusWidget() : nullptr)
 {
     if (m_opener)
         m_opener->setEnabled(false);
@@ -13,8 +16,12 @@ OpenerDisabled::OpenerDisabled(QWidget *opener)
 
 OpenerDisabled::~OpenerDisabled()
 {
-    if (m_opener)
-        m_opener->setEnabled(true);
+    if (!m_opener)
+        return;
+    m_opener->setEnabled(true);
+    // Nothing gives a disabled window the keyboard back when its dialog
+    // closes; the window the command came from takes it.
+    giveKeyboardBack(m_opener->window(), m_focus);
 }
 
 void keepAboveOpener(QWidget &dialog, QWidget *opener)

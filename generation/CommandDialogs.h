@@ -6,7 +6,8 @@
 namespace Hoverlux {
 
 // Keeps the opener disabled for as long as a command's dialogs are open, and
-// enables it again however the command ends.
+// enables it again however the command ends: its window is active again and
+// the control that had the focus has it.
 class OpenerDisabled
 {
     Q_DISABLE_COPY_MOVE(OpenerDisabled)
@@ -17,6 +18,7 @@ public:
 
 private:
     QPointer<QWidget> m_opener;
+    QPointer<QWidget> m_focus;
 };
 
 // Keeps a parentless dialog above the opener's window. As a child of the

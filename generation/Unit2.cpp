@@ -2,6 +2,7 @@
 
 #include "ui_Unit2.h"
 
+#include "Accessibility.h"
 #include "Application.h"
 
 TForm2 *Form2 = nullptr;
@@ -21,6 +22,8 @@ TForm2::TForm2(QWidget *parent)
     // one asked for.
     ui->Label1->adjustSize();
     ui->Label2->adjustSize();
+    Hoverlux::nameAfter(ui->Label1, ui->FlatMemo1);
+    Hoverlux::nameAfter(ui->Label2, ui->FlatMemo2);
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
 }
 
@@ -33,6 +36,7 @@ void TForm2::showCode(TForm *opener, const QString &headLine, const QStringList 
     ui->FlatMemo1->appendLine(headLine);
     ui->Label2->setText(QStringLiteral("Add this code to your .htm file where you want your image to appear"));
     ui->Label2->adjustSize();
+    Hoverlux::nameAfter(ui->Label2, ui->FlatMemo2);
     for (const QString &line : bodyLines)
         ui->FlatMemo2->appendLine(line);
 }

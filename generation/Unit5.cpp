@@ -21,6 +21,9 @@ TForm5::TForm5(const Hoverlux::SettingsSource &source, QWidget *parent)
     setBorderIcons(biSystemMenu);
     setClientSize(291, 183);
     ui->setupUi(client());
+    // The explanation beside each button says what it does.
+    ui->FlatButton1->setAccessibleDescription(ui->Label1->text());
+    ui->FlatButton2->setAccessibleDescription(ui->Label2->text());
     connect(ui->FlatButton1, &QPushButton::clicked, this, guard([this] { FlatButton1Click(); }));
     connect(ui->FlatButton2, &QPushButton::clicked, this, guard([this] { FlatButton2Click(); }));
     connect(ui->FlatButton3, &QPushButton::clicked, this, guard([this] { FlatButton3Click(); }));

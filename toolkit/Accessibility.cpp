@@ -1,7 +1,11 @@
 #include "Accessibility.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace Hoverlux {
@@ -9,13 +13,25 @@ namespace Hoverlux {
 namespace {
 
 constexpr char labelProperty[] = "hoverluxAccessibleLabel";
+constexpr char announcementName[] = "hoverluxAnnouncement";
 
 QAccessibleInterface *labelFactory(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (widget && widget->property(labelProperty).toBool())
         return new QAccessibleWidget(widget, QAccessible::StaticText);
+    if (widget && widget->objectName() == QLatin1String(announcementName))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     return nullptr;
+}
+
+void installFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(labelFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -41,14 +57,49 @@ void nameAfter(QLabel *label, QWidget *control)
     control->setAccessibleName(spokenCaption(label->text()));
 }
 
+void nameCheckBoxes(QWidget *root)
+{
+    for (QCheckBox *box : root->findChildren<QCheckBox *>())
+        box->setAccessibleName(spokenCaption(box->text()));
+}
+
 void exposeAsLabel(QWidget *widget)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(labelFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installFactory();
     widget->setProperty(labelProperty, true);
+}
+
+QWidget *announcementOf(QWidget *window)
+{
+    return window->window()->findChild<QWidget *>(
+        QLatin1String(announcementName), Qt::FindDirectChildrenOnly);
+}
+
+void announce(QWidget *window, const QString &text)
+{
+    if (!window || text.isEmpty())
+        return;
+    QWidget *announcement = announcementOf(window);
+    if (!announcement) {
+        installFactory();
+        announcement = new QWidget(window->window());
+        announcement->setObjectName(QLatin1String(announcementName));
+        announcement->setFocusPolicy(Qt::NoFocus);
+        announcement->setAttribute(Qt::WA_TransparentForMouseEvents);
+        announcement->setGeometry(0, 0, 0, 0);
+    }
+    announcement->hide();
+    announcement->setAccessibleName(text);
+    announcement->show();
+}
+
+void announceValueChanges(QComboBox *combo)
+{
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
+        const bool focused = combo->hasFocus() || (combo->lineEdit() && combo->lineEdit()->hasFocus());
+        if (index >= 0 && focused && !combo->view()->isVisible())
+            announce(combo, combo->currentText());
+    });
 }
 
 } // namespace Hoverlux

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "ProgramName.h"
 
 #include <QString>
 
@@ -14,21 +15,9 @@ class QWidget;
 
 namespace Hoverlux {
 
-// The application object: its title, its main window, the error box and the
+// The application object: its main window, the error box and the
 // ways the program ends.
 namespace Application {
-
-inline const QString &title()
-{
-    static const QString name = QStringLiteral("Hoverlux");
-    return name;
-}
-
-inline const QString &version()
-{
-    static const QString number = QStringLiteral("1.2");
-    return number;
-}
 
 // Names the running program on the desktop, matching its desktop entry, and
 // gives every window the program's icon in the sizes that title bars and task

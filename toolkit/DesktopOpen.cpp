@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,6 +14,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -41,6 +44,36 @@ QUrl urlOf(const QString &name)
     return isWebAddress(name) ? QUrl(name) : QUrl::fromLocalFile(name);
 }
 
+// Tab reaches the box's text and selects the address in it, for Ctrl+C. Qt
+// gives text selectable by keyboard only the focus a click gives.
+class AddressSelection : public QObject
+{
+public:
+    AddressSelection(QLabel *label, qsizetype addressAt)
+        : QObject(label)
+        , m_label(label)
+        , m_addressAt(int(addressAt))
+    {
+        label->setFocusPolicy(Qt::StrongFocus);
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                m_label->setSelection(m_addressAt, int(m_label->text().size()) - m_addressAt);
+        }
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+    int m_addressAt;
+};
+
 void tellOpenFailure(QWidget *window, const QString &address, const QString &reason)
 {
     const QString text
@@ -50,6 +83,10 @@ void tellOpenFailure(QWidget *window, const QString &address, const QString &rea
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setObjectName(QStringLiteral("openFailure"));
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        new AddressSelection(label, text.size() - address.size());
+    // OK keeps the first focus; the text comes after it.
+    box.button(QMessageBox::Ok)->setFocus();
     fitTitle(box);
     runOwnedBy(box, window);
 }

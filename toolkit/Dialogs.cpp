@@ -5,11 +5,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QWindow>
@@ -39,42 +40,23 @@ int runOwnedBy(QDialog &dialog, QWidget *owner)
     // The control that had the keyboard gets it back, not the window's first.
     const QPointer<QWidget> focus = window ? window->focusWidget() : nullptr;
     const int result = dialog.exec();
-    if (window && window->isVisible() && window->isEnabled())
-        window->activateWindow();
-    if (focus && focus->isEnabled() && focus->isVisible())
-        focus->setFocus(Qt::OtherFocusReason);
+    giveKeyboardBack(window, focus);
     return result;
 }
 
-namespace {
-
-class MessageBoxDescriber : public QObject
+void giveKeyboardBack(QWidget *window, QWidget *focus)
 {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            // Qt names the alert after its title only.
-            if (auto *box = qobject_cast<QMessageBox *>(watched); box && box->accessibleDescription().isEmpty())
-                box->setAccessibleDescription(box->text());
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void describeMessageBoxes()
-{
-    static MessageBoxDescriber *describer = [] {
-        auto *created = new MessageBoxDescriber(qApp);
-        qApp->installEventFilter(created);
-        return created;
-    }();
-    Q_UNUSED(describer);
+    if (!window || !window->isVisible() || !window->isEnabled())
+        return;
+    window->activateWindow();
+    // The window manager may have handed the window the keyboard while the
+    // dialog still blocked it: Qt then made no window active, and no further
+    // change comes from the window system to make it so.
+    if (QApplication::activeWindow() != window && window->windowHandle()
+        && QGuiApplication::focusWindow() == window->windowHandle())
+        QApplication::setActiveWindow(window);
+    if (focus && focus->window() == window && focus->isEnabled() && focus->isVisible())
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void fitTitle(QMessageBox &box)

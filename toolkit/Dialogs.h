@@ -17,9 +17,9 @@ namespace Hoverlux {
 // transient parent. Returns what exec() returns.
 int runOwnedBy(QDialog &dialog, QWidget *owner);
 
-// Message boxes reach screen readers as alerts with their text as the
-// description, however they were made; installed once, for the application.
-void describeMessageBoxes();
+// After a command's dialogs: window is the active window again and focus,
+// when it is one of window's controls, has the keyboard focus.
+void giveKeyboardBack(QWidget *window, QWidget *focus);
 
 // Widens a message box enough for its title to show whole in a title bar.
 void fitTitle(QMessageBox &box);

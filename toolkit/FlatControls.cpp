@@ -1,5 +1,6 @@
 #include "FlatControls.h"
 
+#include "FlatStyle.h"
 #include "Pictures.h"
 
 #include <QApplication>
@@ -231,6 +232,49 @@ TFlatMemo::TFlatMemo(QWidget *parent)
     // Tab and Shift+Tab move on to the next control, as in every other field;
     // a memo never holds a typed tab.
     setTabChangesFocus(true);
+}
+
+QColor TFlatMemo::focusColour() const
+{
+    return Hoverlux::focusMarkColour(
+        palette(), { palette().color(QPalette::WindowText), palette().color(QPalette::Base) });
+}
+
+bool TFlatMemo::event(QEvent *event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        painter.setPen(focusColour());
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frameRect().adjusted(0, 0, -1, -1));
+    }
+    return handled;
+}
+
+void TFlatMemo::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(focusColour());
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+}
+
+void TFlatMemo::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    update();
+    viewport()->update();
+}
+
+void TFlatMemo::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    update();
+    viewport()->update();
 }
 
 QStringList TFlatMemo::lines() const

@@ -147,6 +147,17 @@ public:
 
     QStringList lines() const;
     void appendLine(const QString &line);
+
+protected:
+    // With the focus, the frame and the text area's edge just inside it make
+    // the two-pixel focus ring; the text stays where it is.
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QColor focusColour() const;
 };
 
 namespace Hoverlux {

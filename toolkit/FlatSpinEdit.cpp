@@ -1,6 +1,8 @@
 #include "FlatSpinEdit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -77,6 +79,120 @@ public:
     }
 };
 
+// What a screen reader reads of the edit: a spin button with its value, its
+// bounds and its step (the value interface), and the text as typed (the text
+// interface), so that neither the number nor the typing goes unheard.
+class AccessibleSpinEdit : public QAccessibleWidget,
+                           public QAccessibleValueInterface,
+                           public QAccessibleTextInterface
+{
+public:
+    explicit AccessibleSpinEdit(TFlatSpinEditInteger *edit)
+        : QAccessibleWidget(edit, QAccessible::SpinBox)
+    { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !edit()->isReadOnly();
+        state.readOnly = edit()->isReadOnly();
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return edit()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    // The value interface.
+    QVariant currentValue() const override { return edit()->Value(); }
+    void setCurrentValue(const QVariant &value) override { edit()->setValue(value.toInt()); }
+    QVariant maximumValue() const override
+    {
+        return edit()->isBounded() ? std::max(edit()->MinValue(), edit()->MaxValue())
+                                   : std::numeric_limits<int>::max();
+    }
+    QVariant minimumValue() const override
+    {
+        return edit()->isBounded() ? std::min(edit()->MinValue(), edit()->MaxValue())
+                                   : std::numeric_limits<int>::min();
+    }
+    QVariant minimumStepSize() const override { return edit()->Increment(); }
+
+    // The text interface, on the line edit's own text.
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !edit()->hasSelectedText())
+            return;
+        *startOffset = edit()->selectionStart();
+        *endOffset = *startOffset + int(edit()->selectedText().size());
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            edit()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            edit()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (startOffset > endOffset)
+            return {};
+        return edit()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(edit()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString text = edit()->text();
+        if (offset < 0 || offset >= text.size())
+            return {};
+        const QFontMetrics metrics = edit()->fontMetrics();
+        const QRect inside = edit()->contentsRect();
+        const int x = inside.left() + 2 + metrics.horizontalAdvance(text.left(offset));
+        const QRect local(x, inside.top(), metrics.horizontalAdvance(text.at(offset)), inside.height());
+        return QRect(edit()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    TFlatSpinEditInteger *edit() const { return static_cast<TFlatSpinEditInteger *>(widget()); }
+};
+
+QAccessibleInterface *spinEditFactory(const QString &, QObject *object)
+{
+    if (auto *edit = qobject_cast<TFlatSpinEditInteger *>(object))
+        return new AccessibleSpinEdit(edit);
+    return nullptr;
+}
+
 } // namespace
 
 TFlatSpinEditInteger::TFlatSpinEditInteger(QWidget *parent)
@@ -84,6 +200,11 @@ TFlatSpinEditInteger::TFlatSpinEditInteger(QWidget *parent)
     , m_upButton(new SpinArrowButton(Qt::UpArrow, this))
     , m_downButton(new SpinArrowButton(Qt::DownArrow, this))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(spinEditFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     m_upButton->setAccessibleName(QStringLiteral("Increase"));
     m_downButton->setAccessibleName(QStringLiteral("Decrease"));
     setTextMargins(0, 0, arrowButtonWidth, 0);
@@ -97,6 +218,11 @@ TFlatSpinEditInteger::TFlatSpinEditInteger(QWidget *parent)
     connect(this, &QLineEdit::inputRejected, this, [this] {
         if (m_userInput)
             refuse();
+    });
+    // The number a screen reader announces each time the text changes.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        QAccessibleValueChangeEvent changed(this, Value());
+        QAccessible::updateAccessibility(&changed);
     });
     placeButtons();
 }

@@ -6,8 +6,11 @@
 #include "Colors.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -45,6 +48,27 @@ QColor frameLine(const QPalette &palette)
                   (window.blue() * 3 + text.blue() * 2) / 5);
 }
 
+// A ring two pixels wide just inside rect.
+void drawFocusRing(QPainter *painter, const QRect &rect, const QColor &colour)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const int w = 2;
+    painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), w), colour);
+    painter->fillRect(QRect(rect.left(), rect.bottom() - w + 1, rect.width(), w), colour);
+    painter->fillRect(QRect(rect.left(), rect.top(), w, rect.height()), colour);
+    painter->fillRect(QRect(rect.right() - w + 1, rect.top(), w, rect.height()), colour);
+    painter->restore();
+}
+
+bool hasKeyboardFocus(const QWidget *widget, const QStyleOption *option)
+{
+    if (option->state & QStyle::State_HasFocus)
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(widget);
+    return combo && combo->lineEdit() && combo->lineEdit()->hasFocus();
+}
+
 void drawFrame(QPainter *painter, const QRect &rect, const QColor &fill, const QColor &line)
 {
     painter->save();
@@ -58,6 +82,31 @@ void drawFrame(QPainter *painter, const QRect &rect, const QColor &fill, const Q
 }
 
 } // namespace
+
+QColor focusMarkColour(const QPalette &palette, const QList<QColor> &unfocused)
+{
+    QColor best;
+    double bestWorst = -1;
+    for (const QColor &candidate : { palette.color(QPalette::Highlight), palette.color(QPalette::WindowText),
+             palette.color(QPalette::ButtonText), QColor(Qt::black), QColor(Qt::white) }) {
+        double worst = 21;
+        for (const QColor &colour : unfocused)
+            worst = std::min(worst, contrastRatio(candidate, colour));
+        if (worst >= 3.0)
+            return candidate;
+        if (worst > bestWorst) {
+            best = candidate;
+            bestWorst = worst;
+        }
+    }
+    return best;
+}
+
+void drawFocusMark(
+    QPainter *painter, const QRect &rect, const QPalette &palette, const QList<QColor> &unfocused)
+{
+    drawFocusRing(painter, rect, focusMarkColour(palette, unfocused));
+}
 
 FlatStyle::FlatStyle()
     : QProxyStyle(nullptr)
@@ -145,6 +194,9 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
     case PE_PanelLineEdit:
         if (isFlatEdit(widget)) {
             drawFrame(painter, option->rect, palette.color(QPalette::Button), frameLine(palette));
+            if (option->state & State_HasFocus)
+                drawFocusMark(
+                    painter, option->rect, palette, { frameLine(palette), palette.color(QPalette::Button) });
             return;
         }
         break;
@@ -166,23 +218,26 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
             const QColor face = down ? own(button->ColorDown(), palette.color(QPalette::Midlight))
                                      : palette.color(QPalette::Button);
             drawFrame(painter, option->rect, face, line);
-            // A focused frame in the face's own colour (as the large buttons
-            // ask for) or close to it shows nothing: a dotted rectangle in
-            // the caption's colour inside the frame shows the focus instead.
-            if (focused && contrastRatio(line, face) < 3.0) {
-                painter->save();
-                painter->setRenderHint(QPainter::Antialiasing, false);
-                painter->setPen(QPen(palette.color(QPalette::ButtonText), 1, Qt::DotLine));
-                painter->setBrush(Qt::NoBrush);
-                painter->drawRect(option->rect.adjusted(2, 2, -3, -3));
-                painter->restore();
+            // The frame a button asks for when focused may be close to its
+            // face (the large buttons use the face's own colour): a ring that
+            // stands out from the unfocused frame and face shows the focus.
+            if (focused) {
+                const QColor unfocusedLine = own(button->ColorBorder(), frameLine(palette));
+                drawFocusMark(
+                    painter, option->rect, palette, { unfocusedLine, face, palette.color(QPalette::Dark) });
             }
             return;
         }
         break;
     case PE_FrameFocusRect:
         if (qobject_cast<const TFlatButton *>(widget))
-            return; // the darker frame shows the focus
+            return; // the ring of PE_PanelButtonCommand shows the focus
+        if (qobject_cast<const QCheckBox *>(widget)) {
+            // Around the caption, within the box, on the window's colour.
+            const QRect around = option->rect.adjusted(-1, -1, 1, 1) & widget->rect();
+            drawFocusMark(painter, around, palette, { palette.color(QPalette::Window) });
+            return;
+        }
         break;
     default:
         break;
@@ -225,6 +280,17 @@ QRect FlatStyle::subControlRect(ComplexControl control, const QStyleOptionComple
 void FlatStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                    const QWidget *widget) const
 {
+    if (control == CC_ComboBox && qobject_cast<const TFlatComboBox *>(widget)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Its edit field covers the inside; the ring takes the outer edge.
+        if (hasKeyboardFocus(widget, option)) {
+            const QPalette &palette = option->palette;
+            drawFocusMark(painter, option->rect, palette,
+                { frameLine(palette), palette.color(QPalette::Button), palette.color(QPalette::Window),
+                    palette.color(QPalette::Dark) });
+        }
+        return;
+    }
     const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
     if (control != CC_GroupBox || !box || !qobject_cast<const TFlatGroupBox *>(widget)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);

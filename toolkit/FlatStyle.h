@@ -1,8 +1,20 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QProxyStyle>
 
 namespace Hoverlux {
+
+// The colour of the keyboard's focus mark on a control: one that stands out
+// by 3:1 or more from every colour the control shows there without the focus
+// (the palette's highlight where it does, else its text colours, else black
+// or white), or the one that stands out most.
+QColor focusMarkColour(const QPalette &palette, const QList<QColor> &unfocused);
+
+// The focus mark: a ring of that colour two pixels wide just inside rect.
+void drawFocusMark(
+    QPainter *painter, const QRect &rect, const QPalette &palette, const QList<QColor> &unfocused);
 
 // The flat look of the flat controls: edits and buttons as a thin frame on the
 // button face, memos framed in the button face on the window colour. Other

@@ -45,7 +45,6 @@ void setUpWindowLook()
         formFont.setPointSize(8);
         QApplication::setFont(formFont);
         Hoverlux::FlatStyle::install();
-        Hoverlux::describeMessageBoxes();
         Hoverlux::keepDialogsAboveBlockedWindows();
         return true;
     }();
@@ -393,6 +392,9 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
             return false;
         if (current->menu()) {
             m_menuBar->setActiveAction(current);
+        } else if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            // Down opens a menu; on a command such as "Exit" it must not run it.
+            return true;
         } else {
             m_menuBar->setActiveAction(nullptr);
             restoreFocus();

@@ -20,6 +20,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages shared-mime-info xdg-utils libfile-mimeinfo-perl"
     # The accessibility test reads the windows over AT-SPI on a private session bus.
     packages="$packages at-spi2-core dbus-daemon python3-pyatspi"
+    # The screen reader test listens to Orca, which speaks through speech-dispatcher.
+    packages="$packages orca speech-dispatcher"
     # The Wayland desktop tests run the program under a headless sway; the
     # desktop's "open" meets a stand-in portal on a session bus of its own.
     packages="$packages qt6-wayland sway wtype grim wl-clipboard util-linux python3 dbus-daemon"
@@ -40,6 +42,8 @@ if [ "$mode" = bench ]; then
     packages="$packages valgrind"
     # The shared start-up probe watches the X server through DAMAGE.
     packages="$packages libxcb-damage0-dev"
+    # The preview on a reflink file system runs on a loop-mounted XFS image.
+    packages="$packages xfsprogs"
 fi
 
 missing=""

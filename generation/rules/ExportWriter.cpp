@@ -54,6 +54,28 @@ bool alreadyInPlace(const ExportFile &file, const QDir &folder)
     return !file.sourcePath.isEmpty() && sameFile(file.sourcePath, folder.filePath(file.name));
 }
 
+// Whether the export would leave the folder's file under file's name as it
+// is: a regular file holding exactly its bytes and, for a picture, open to
+// no more users than a new copy. A picture that cannot be read counts as
+// different: the export says why.
+bool leavesAlone(const ExportFile &file, int folder, const QString &path)
+{
+    try {
+        const FileHandle existing = SafeFile::openExistingRegular(folder, QFile::encodeName(file.name));
+        if (!existing.isOpen())
+            return false;
+        if (file.sourcePath.isEmpty())
+            return SafeFile::holdsBytes(existing, path, file.content);
+        const FileHandle source = SafeFile::openRegular(file.sourcePath);
+        struct stat sourceInfo {};
+        struct stat held {};
+        return SafeFile::sameBytes(source, file.sourcePath, existing, path) && ::fstat(source.fd(), &sourceInfo) == 0
+            && ::fstat(existing.fd(), &held) == 0 && (held.st_mode & 07777 & ~(sourceInfo.st_mode & 0666)) == 0;
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
 bool alreadyInPlace(const ExportFile &file, int folder)
 {
     struct stat source {};
@@ -132,10 +154,15 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const QString &f
 {
     QStringList existing;
     const QDir dir(folder);
+    const FileHandle folderHandle(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const ExportFile &file : files) {
         struct stat info {};
-        if (!alreadyInPlace(file, dir) && ::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) == 0)
-            existing << file.name;
+        if (alreadyInPlace(file, dir) || ::lstat(QFile::encodeName(dir.filePath(file.name)).constData(), &info) != 0)
+            continue;
+        // A file that already holds what the export would write is not replaced, so nobody is asked.
+        if (folderHandle.isOpen() && S_ISREG(info.st_mode) && leavesAlone(file, folderHandle.fd(), dir.filePath(file.name)))
+            continue;
+        existing << file.name;
     }
     return existing;
 }
@@ -187,7 +214,9 @@ QStringList existingExportFiles(const QList<ExportFile> &files, const ExportFold
     for (const ExportFile &file : files) {
         struct stat info {};
         if (!alreadyInPlace(file, folder.fd())
-            && ::fstatat(folder.fd(), QFile::encodeName(file.name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            && ::fstatat(folder.fd(), QFile::encodeName(file.name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && !(S_ISREG(info.st_mode)
+                 && leavesAlone(file, folder.fd(), folder.path() + QLatin1Char('/') + file.name)))
             existing << file.name;
     }
     return existing;

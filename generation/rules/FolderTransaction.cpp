@@ -538,12 +538,19 @@ void FolderTransaction::removeNote() noexcept
     m_note.close();
 }
 
-void FolderTransaction::open(const QString &forName)
+void FolderTransaction::openFolderOnce(const QString &forName)
 {
     if (m_dir.isOpen())
         return;
     m_dir = m_held.isOpen() ? lockFolder(std::move(m_held), m_folder) : openFolder(m_folder, pathOf(forName));
     m_recovered = recoverIn(m_dir.fd(), m_folder);
+}
+
+void FolderTransaction::open(const QString &forName)
+{
+    openFolderOnce(forName);
+    if (m_journal.isOpen())
+        return;
     m_id = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     // Before the journal, so that every journal a crash leaves has its note.
     leaveNote();
@@ -616,6 +623,11 @@ void FolderTransaction::stage(const QString &name,
 void FolderTransaction::addFile(const QString &name, const QByteArray &content)
 {
     try {
+        openFolderOnce(name);
+        // A file that already holds these bytes is left as it is, time stamps and all.
+        if (const FileHandle existing = SafeFile::openExistingRegular(m_dir.fd(), QFile::encodeName(name));
+            existing.isOpen() && SafeFile::holdsBytes(existing, pathOf(name), content))
+            return;
         stage(name, [&](const FileHandle &file, const QString &path) {
             SafeFile::writeAll(file, path, content.constData(), content.size());
         });
@@ -641,6 +653,15 @@ void FolderTransaction::addCopy(const QString &name, const FileHandle &source, c
         struct stat info {};
         if (::fstat(source.fd(), &info) != 0)
             throw FileError(sourcePath, errno);
+        openFolderOnce(name);
+        // Left as it is when it already holds the bytes, and is open to no
+        // more users than a new copy would be.
+        if (const FileHandle existing = SafeFile::openExistingRegular(m_dir.fd(), QFile::encodeName(name));
+            existing.isOpen() && SafeFile::sameBytes(source, sourcePath, existing, pathOf(name))) {
+            struct stat held {};
+            if (::fstat(existing.fd(), &held) == 0 && (held.st_mode & 07777 & ~(info.st_mode & 0666)) == 0)
+                return;
+        }
         // The umask still applies: a copy is never open to more users than the source.
         stage(name, [&](const FileHandle &file, const QString &path) {
             SafeFile::copyContent(source, sourcePath, file, path);
@@ -691,7 +712,9 @@ void FolderTransaction::moveIntoPlace(int index)
 
 void FolderTransaction::commit()
 {
-    if (!m_dir.isOpen()) {
+    // Nothing staged (every file was already as it should be): nothing to move or sync.
+    if (!m_journal.isOpen()) {
+        removeNote();
         m_committed = true;
         return;
     }
@@ -740,6 +763,10 @@ void FolderTransaction::rollBack() noexcept
 {
     if (!m_dir.isOpen())
         return;
+    if (!m_journal.isOpen()) {
+        removeNote();
+        return;
+    }
     Outcome outcome;
     // What cannot be put back now stays in the journal for the next try.
     if (!settle(m_dir.fd(), m_folder, m_id, m_entries, false, outcome))

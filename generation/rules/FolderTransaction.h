@@ -39,9 +39,12 @@ public:
     FolderTransaction(QString folder, int heldFolder);
     ~FolderTransaction();
 
+    // A file that the folder already holds with these bytes is left as it is:
+    // not written, not synced, its time stamps kept.
     void addFile(const QString &name, const QByteArray &content);
     // A copy of the regular file at sourcePath, readable by no more users
-    // than it is.
+    // than it is; likewise left alone when the folder's file already holds
+    // its bytes and is open to no more users than that.
     void addCopy(const QString &name, const QString &sourcePath);
     // The same, from source open at its start (sourcePath names it in messages).
     void addCopy(const QString &name, const FileHandle &source, const QString &sourcePath);
@@ -85,6 +88,7 @@ public:
     };
 
 private:
+    void openFolderOnce(const QString &forName);
     void open(const QString &forName);
     void stage(const QString &name, const std::function<void(const FileHandle &, const QString &)> &fill,
                mode_t mode = 0666);

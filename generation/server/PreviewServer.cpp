@@ -249,6 +249,7 @@ struct PreviewServer::State
     QByteArray expectedHost;
     std::atomic<quint16> port = 0; // read by the accept policy on the server's thread
     MHD_Daemon *daemon = nullptr;
+    int timeout = PreviewServer::timeoutSeconds;
 
     std::mutex filesMutex;
     QHash<QString, QString> files; // file name -> path
@@ -327,7 +328,7 @@ struct PreviewServer::State
 
     void closeOverdue()
     {
-        const Clock::time_point limit = Clock::now() - std::chrono::seconds(timeoutSeconds);
+        const Clock::time_point limit = Clock::now() - std::chrono::seconds(timeout);
         for (Tracked &t : connections)
             if (!t.closing && t.phase != Tracked::Phase::Answering && t.waitingSince <= limit)
                 close(t);
@@ -611,10 +612,11 @@ QString PreviewServer::State::servedPath(MHD_Connection *connection, const char 
     return files.value(name);
 }
 
-PreviewServer::PreviewServer(QObject *parent)
+PreviewServer::PreviewServer(QObject *parent, int timeout)
     : QObject(parent)
     , m_state(std::make_unique<State>())
 {
+    m_state->timeout = timeout;
     m_state->token = newToken();
     m_state->pathPrefix = '/' + m_state->token.toLatin1() + '/';
 }
@@ -646,7 +648,7 @@ bool PreviewServer::start()
     // listen backlog until a place is free.
     m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, &State::acceptPeer, state, &State::answer,
         state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, unsigned(maxConnections),
-        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_state->timeout), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION, &State::notifyConnection, state,
         MHD_OPTION_NOTIFY_COMPLETED, &State::requestCompleted, state, MHD_OPTION_URI_LOG_CALLBACK,
         &State::requestLineRead, state, MHD_OPTION_UNESCAPE_CALLBACK, &State::keepEscapes, state,

@@ -33,7 +33,8 @@ public:
     // The request line and headers of one request, at most.
     static constexpr int maxHeaderBytes = 16 * 1024;
 
-    explicit PreviewServer(QObject *parent = nullptr);
+    // timeout: the seconds a connection may wait or stay silent (tests shorten it).
+    explicit PreviewServer(QObject *parent = nullptr, int timeout = timeoutSeconds);
     ~PreviewServer() override;
 
     // Listens on 127.0.0.1 at a free port. False when no port can be had.

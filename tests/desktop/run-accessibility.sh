@@ -23,7 +23,7 @@ if [ ! -x "$launcher" ] || ! command -v dbus-daemon >/dev/null || ! /usr/bin/pyt
     exit 1
 fi
 
-start_display 241 290 || exit 1
+start_display || exit 1
 start_window_manager "$work/openbox.log"
 
 # A session bus of this test's own; its socket goes under /tmp, short
@@ -75,14 +75,14 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 menu=$((HEIGHT - 266))
 xdotool mousemove --window "$main" 54 $((menu + 249)) click 1
 if window_named 'Image Appeareance' >/dev/null && sleep 1 && tree; then
-    check "horizontal space: a named spin edit" has text 'Horizontal space'
-    check "vertical space: a named spin edit" has text 'Vertical space'
-    check "border: a named spin edit" has text 'Border'
+    check "horizontal space: a named spin button" has 'spin button' 'Horizontal space'
+    check "vertical space: a named spin button" has 'spin button' 'Vertical space'
+    check "border: a named spin button" has 'spin button' 'Border'
     check "alignment: a combo box labelled by its caption" has 'combo box' '*' '' 'Alignment:'
     check "alternative text: a named text" has text 'Alternative text'
     check "step buttons: Increase" has 'push button' 'Increase'
     check "step buttons: Decrease" has 'push button' 'Decrease'
-    check "no spin edit is named after its group box" bash -c "! grep -q '^text|Image Appearance|' '$work/tree'"
+    check "no spin edit is named after its group box" bash -c "! grep -Eq '^(text|spin button)\|Image Appearance\|' '$work/tree'"
 else
     fail "Settings did not open, or its tree could not be read"
 fi
@@ -95,7 +95,9 @@ xdotool mousemove --window "$main" 60 $((menu + 80)) click 1
 sleep 0.3
 xdotool mousemove --window "$main" 142 $((menu + 249)) click 1
 if window_named 'Hoverlux' >/dev/null && sleep 1 && tree; then
-    check "the message box is an alert with its text" has alert 'Hoverlux' 'Choose images first'
+    check "the message box is an alert" has alert 'Hoverlux'
+    check "which holds its text once, in a label" \
+        bash -c "[ \"\$(grep -c 'Choose images first' '$work/tree')\" = 1 ] && grep -q '^label|Choose images first|' '$work/tree'"
 else
     fail "the message box did not appear, or the tree could not be read"
 fi

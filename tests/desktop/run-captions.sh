@@ -14,7 +14,7 @@ if [ -z "$plugins" ] || [ ! -e "$plugins/generic/libhoverlux_test_captions.so" ]
     exit 1
 fi
 
-start_display 440 469 || exit 1
+start_display || exit 1
 
 # A fontconfig of the given font folders alone; prints its families.
 font_set() {

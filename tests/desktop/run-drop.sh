@@ -11,7 +11,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 . "$(dirname "$0")/session.sh"
 need_drag_source || exit 1
 
-start_display "${HOVERLUX_FIRST_DISPLAY:-141}" "${HOVERLUX_LAST_DISPLAY:-190}" || exit 1
+start_display || exit 1
 command -v openbox >/dev/null && start_window_manager
 
 mkdir -p "$work/pictures"

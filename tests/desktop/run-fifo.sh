@@ -29,7 +29,7 @@ pipe=$work/pictures/pipe.gif
 mkfifo "$pipe"
 
 . "$(dirname "$0")/xserver.sh"
-start_display 141 190 || exit 1
+start_display || exit 1
 
 # A recording "open" first on PATH stands for the desktop's browser.
 cat >"$work/bin/xdg-open" <<REC

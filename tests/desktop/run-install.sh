@@ -27,7 +27,7 @@ else
     fail "manifest and installed files differ:"
     diff "$work/listed" "$work/found"
 fi
-for path in bin/hoverlux lib/hoverlux/hoverlux lib/hoverlux/hoverlux-preview-server.so lib/hoverlux/samples/s1down.gif lib/hoverlux/samples/s1up.gif \
+for path in bin/hoverlux lib/hoverlux/hoverlux lib/hoverlux/hoverlux-window.so lib/hoverlux/hoverlux-preview-server.so lib/hoverlux/samples/s1down.gif lib/hoverlux/samples/s1up.gif \
     lib/hoverlux/help.html share/applications/org.hoverlux.Hoverlux.desktop \
     share/metainfo/org.hoverlux.Hoverlux.metainfo.xml share/man/man1/hoverlux.1.gz \
     share/icons/hicolor/scalable/apps/org.hoverlux.Hoverlux.svg share/doc/hoverlux/copyright; do
@@ -93,7 +93,8 @@ fi
 # --- the installed binary ---------------------------------------------------
 real=$installed/lib/hoverlux/hoverlux
 module=$installed/lib/hoverlux/hoverlux-preview-server.so
-for binary in "$real" "$module"; do
+windows=$installed/lib/hoverlux/hoverlux-window.so
+for binary in "$real" "$windows" "$module"; do
     name=${binary#$installed/}
     dynamic=$(readelf -d "$binary")
     grep -qE 'RPATH|RUNPATH' <<<"$dynamic" && fail "$name has a search path: $(grep PATH <<<"$dynamic")" \
@@ -115,6 +116,15 @@ loaded=$(env -u DISPLAY -u WAYLAND_DISPLAY LD_TRACE_LOADED_OBJECTS=1 "$real" 2>&
 grep -qE 'libmicrohttpd|libQt6Network' <<<"$loaded" \
     && fail "the program loads the server's libraries at start: $(grep -E 'libmicrohttpd|libQt6Network' <<<"$loaded")" \
     || pass "nothing the program loads at start brings in the server's libraries"
+# The windows' libraries come with their module, when a window is wanted.
+grep -qE 'libQt6Gui|libQt6Widgets|libX|libxcb|libEGL|libGL' <<<"$needed" \
+    && fail "the program links a window system's libraries: $(tr '\n' ' ' <<<"$needed")" \
+    || pass "the program links nothing of a window system"
+readelf -d "$windows" | grep -q 'NEEDED.*libQt6Widgets' \
+    && pass "the window module links the widgets" || fail "the window module does not link libQt6Widgets"
+exported=$(readelf --dyn-syms -W "$windows" | awk '$5 != "LOCAL" && $7 != "UND" && $4 == "FUNC" { print $8 }')
+[ "$exported" = "hoverluxRunWindows" ] && pass "the window module exports its entry alone" \
+    || fail "the window module exports: $(tr '\n' ' ' <<<"$exported" | cut -c1-300)"
 readelf -d "$module" | grep -q 'NEEDED.*libmicrohttpd' \
     && pass "the module links the HTTP server" || fail "the module does not link libmicrohttpd"
 exported=$(readelf --dyn-syms -W "$module" | awk '$5 != "LOCAL" && $7 != "UND" && $4 == "FUNC" { print $8 }')
@@ -174,7 +184,7 @@ if start_app env QT_QPA_PLATFORM=offscreen "$program"; then
 fi
 
 # --- samples and help, seen through a real display --------------------------
-start_display 141 190 || exit 1
+start_display || exit 1
 record_desktop_open
 opened_line() { for _ in $(seq 50); do [ "$(wc -l <"$work/opened.log" 2>/dev/null)" -ge "$1" ] && break; sleep 0.1; done
     sed -n "${1}p" "$work/opened.log" 2>/dev/null; }

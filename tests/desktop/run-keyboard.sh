@@ -15,7 +15,7 @@ if ! command -v openbox >/dev/null || ! command -v convert >/dev/null; then
     exit 1
 fi
 
-start_display 191 240 || exit 1
+start_display || exit 1
 start_window_manager "$work/openbox.log"
 record_desktop_open
 
@@ -154,8 +154,12 @@ check "Alt+H, A opens About" shown 'About Hoverlux'
 keys Escape
 check "Escape closes About" gone 'About Hoverlux'
 
-# F10 highlights "File"; two steps right is "Exit" on the bar.
-keys F10 Right Right Return
+# F10 highlights "File"; two steps right is "Exit" on the bar. Down, the key
+# that opens a menu, runs nothing there; Return does.
+keys F10 Right Right Down
+sleep 0.5
+check "Down on the bar's Exit leaves the program running" kill -0 "$app_pid"
+keys Return
 expect_clean_end "F10, Right, Right, Return on Exit"
 
 echo "$failures failure(s)"

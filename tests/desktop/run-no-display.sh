@@ -24,8 +24,10 @@ an unknown platform|-platform nosuch|1|needs a graphical session, and none could
 --version|--version|0|Hoverlux 1.2
 CASES
 
-# A display that does not answer: a number no X server has taken.
-silent=400
+# A display that does not answer: a number no X server has taken, past the
+# tests' own range, which the tests beside this one start servers in.
+display_range || exit 1
+silent=$((last_display + 1))
 while [ -e "/tmp/.X$silent-lock" ] || [ -e "/tmp/.X11-unix/X$silent" ]; do silent=$((silent + 1)); done
 DISPLAY=:$silent timeout 20 "$exe" >"$work/out" 2>&1
 rc=$?
@@ -35,7 +37,9 @@ grep -qF "needs a graphical session" "$work/out" && pass "silent display: says s
 # A Wayland session on a system without the Qt Wayland plugin: a copy of the
 # program whose qt.conf points Qt at plugins without it.
 mkdir -p "$work/bare/bin" "$work/bare/plugins/platforms"
+# The window module goes with the executable, as installed.
 cp "$exe" "$work/bare/bin/hoverlux"
+cp "$(dirname "$exe")/hoverlux-window.so" "$work/bare/bin/"
 printf '[Paths]\nPlugins=../plugins\n' >"$work/bare/bin/qt.conf"
 ln -s "$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)/platforms/libqxcb.so" \
     "$work/bare/plugins/platforms/"

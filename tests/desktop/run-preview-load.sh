@@ -21,7 +21,7 @@ snap_default_browser
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-start_display 440 459 || exit 1
+start_display || exit 1
 start_window_manager
 
 hard=$(ulimit -Hn)

@@ -26,7 +26,7 @@ for signal in TERM INT HUP; do
 done
 
 # --- a real display -------------------------------------------------------
-start_display 91 140 || exit 1
+start_display || exit 1
 
 record_desktop_open
 
@@ -34,7 +34,8 @@ record_desktop_open
 # programs may; the sample pictures must still be found.
 app_dir="$work/My Tools/Hoverlux"
 mkdir -p "$app_dir"
-cp "$exe" "$app_dir/"
+# The window module goes with the executable, as installed.
+cp "$exe" "$(dirname "$exe")/hoverlux-window.so" "$app_dir/"
 cp -r "$(dirname "$exe")/samples" "$(dirname "$exe")/help.html" "$app_dir/"
 
 if start_app env PATH="$work/bin:$PATH" "$app_dir/hoverlux"; then

@@ -29,7 +29,7 @@ JSON
 project "$site/named.hoverlux" FromTheCommandLine 3
 project "$site/dropped.hoverlux" DroppedOnTheWindow 5
 
-start_display 141 190 || exit 1
+start_display || exit 1
 record_desktop_open
 
 preview() {

@@ -18,7 +18,7 @@ listeners() {
     awk -v port=":$port_hex" '$4 == "0A" && substr($2, length($2) - 4) == port { print $2 }' /proc/net/tcp /proc/net/tcp6
 }
 
-start_display 400 419 || exit 1
+start_display || exit 1
 
 start_app env PATH="$work/bin:$PATH" "$exe" || exit 1
 wid=$(main_window)

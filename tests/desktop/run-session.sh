@@ -16,7 +16,7 @@ if ! command -v openbox >/dev/null; then
     exit 1
 fi
 
-start_display 141 190 || exit 1
+start_display || exit 1
 start_window_manager "$work/openbox.log"
 record_desktop_open
 

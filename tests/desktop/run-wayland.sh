@@ -39,7 +39,9 @@ app_pid=""
 # The same session without the Qt Wayland plugin: a copy of the program whose
 # qt.conf points Qt at plugins without it.
 mkdir -p "$work/bare/bin" "$work/bare/plugins/platforms"
+# The window module goes with the executable, as installed.
 cp "$exe" "$work/bare/bin/hoverlux"
+cp "$(dirname "$exe")/hoverlux-window.so" "$work/bare/bin/"
 printf '[Paths]\nPlugins=../plugins\n' >"$work/bare/bin/qt.conf"
 ln -s "$(qtpaths6 --query QT_INSTALL_PLUGINS)/platforms/libqxcb.so" "$work/bare/plugins/platforms/"
 XDG_SESSION_TYPE=wayland timeout 20 "$work/bare/bin/hoverlux" >"$work/out" 2>&1

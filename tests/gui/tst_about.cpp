@@ -10,7 +10,9 @@
 
 #include "ui_Unit3.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QSet>
 #include <QTest>
@@ -151,6 +153,48 @@ private Q_SLOTS:
         QVERIFY(!Form3->isVisible());
         QVERIFY(Form1->isEnabled());
         QCOMPARE(m_program->opened.size(), 2);
+    }
+
+    void linksWorkFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    // Tab from OK reaches the label, then the picture; each is a named link
+    // that the key follows, and Tab comes back to OK.
+    void linksWorkFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        openAbout();
+        Form3->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        QTRY_VERIFY(Form3->ui->FlatButton1->hasFocus());
+        const struct
+        {
+            QWidget *link;
+            QString name;
+            QString address;
+        } links[] = { { Form3->ui->ProUrlLabel1, QUrl(WebAddresses::home()).host(), WebAddresses::product() },
+            { Form3->ui->ProUrlImage1, u"Download Hoverlux"_qs, WebAddresses::download() } };
+        QStringList expected;
+        for (const auto &link : links) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), link.link);
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(link.link);
+            QCOMPARE(face->role(), QAccessible::Link);
+            QCOMPARE(face->text(QAccessible::Name), link.name);
+            QVERIFY(face->state().focusable);
+            QTest::keyClick(link.link, Qt::Key(key));
+            expected << link.address;
+            QCOMPARE(m_program->opened, expected);
+            QVERIFY(Form3->isVisible());
+        }
+        QVERIFY(Form3->ui->ProUrlLabel1->isVisited());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form3->ui->FlatButton1));
+        Form3->close();
     }
 };
 

@@ -16,12 +16,14 @@
 #include "ui_Unit1.h"
 #include "ui_Unit3.h"
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -41,6 +43,9 @@ struct FailureBox
     QString text;
     QWidget *owner = nullptr;
     bool selectable = false;
+    bool okFirst = false;
+    bool reachedByTab = false;
+    QString copied;
 };
 
 } // namespace
@@ -168,6 +173,16 @@ private Q_SLOTS:
                     }
                 }
                 shown.selectable = box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+                // From the keyboard alone: Tab from OK to the text, Ctrl+C.
+                auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+                QApplication::clipboard()->clear();
+                if (label && QTest::qWaitForWindowActive(box)) {
+                    shown.okFirst = qobject_cast<QPushButton *>(QApplication::focusWidget()) != nullptr;
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    shown.reachedByTab = label->hasFocus();
+                    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                    shown.copied = QApplication::clipboard()->text();
+                }
             }
             ModalDriver::dismiss(modal);
         };
@@ -181,6 +196,9 @@ private Q_SLOTS:
             qPrintable(shown.text));
         QCOMPARE(shown.owner, window);
         QVERIFY(shown.selectable);
+        QVERIFY(shown.okFirst);
+        QVERIFY(shown.reachedByTab);
+        QCOMPARE(shown.copied, address);
         if (openerInstalled) {
             QFile handed(handedOver());
             QVERIFY(handed.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 // Picture files dragged from a file manager onto the main window.
 
+#include "Accessibility.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "OrdinaryFileRights.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -172,6 +174,14 @@ private Q_SLOTS:
         QCOMPARE(answers.dropAction, Qt::CopyAction);
         QCOMPARE(labelPaths(), expected);
         QVERIFY(QFile::exists(picture));
+        // Said to a screen reader as it is taken: its name and size.
+        const QSize size = file.endsWith(u".gif"_s) ? QSize(120, 40) : QSize(20, 10);
+        QWidget *announcement = Hoverlux::announcementOf(Form1);
+        QVERIFY(announcement && announcement->isVisible());
+        QCOMPARE(announcement->accessibleName(),
+            u"%1, %2 \u00d7 %3 pixels"_s.arg(QFileInfo(picture).fileName())
+                .arg(size.width())
+                .arg(size.height()));
 
         // Only the on-click row switches its picture on, with the link rule.
         QCOMPARE(ui.onclickimagecheck->isChecked(), row == 2);

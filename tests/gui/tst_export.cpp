@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,6 +44,19 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
             contents.insert(entry.fileName(), readAll(entry.filePath()));
     }
     return contents;
+}
+
+// The inode and modification time of every entry: what a rewrite changes.
+QMap<QString, std::pair<quint64, qint64>> folderStamps(const QString &folder)
+{
+    QMap<QString, std::pair<quint64, qint64>> stamps;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &info) == 0)
+            stamps.insert(name,
+                { quint64(info.st_ino), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec });
+    }
+    return stamps;
 }
 
 struct CodeWindowLines
@@ -331,6 +345,53 @@ private Q_SLOTS:
         QCOMPARE(readAll(target(u"mine.txt"_s)), QByteArray("not the export's"));
         QCOMPARE(entries(m_folder->path()),
                  (QStringList{u"mine.txt"_s, u"off.png"_s, u"over.png"_s, u"rollover.html"_s, u"yourscript.js"_s}));
+    }
+
+    void exportAgainAsksOnlyAboutWhatChanged_data()
+    {
+        QTest::addColumn<QString>("changed"); // the picture changed before the second export, if any
+        QTest::newRow("nothing changed") << QString();
+        QTest::newRow("one picture changed") << u"over.png"_s;
+    }
+
+    // Files that already hold what the export writes are neither asked about nor touched.
+    void exportAgainAsksOnlyAboutWhatChanged()
+    {
+        QFETCH(QString, changed);
+        setMode(true, true, true);
+        {
+            ModalDriver first;
+            first.then(ModalDriver::chooseFile(m_folder->path()));
+            runExport(first);
+        }
+        QCOMPARE(m_program->errors, QStringList());
+        const auto before = folderStamps(m_folder->path());
+        QCOMPARE(before.size(), 5);
+        QTest::qWait(20);
+        if (!changed.isEmpty())
+            QVERIFY(writePicture(picture(changed), { 48, 32 }, Qt::yellow));
+
+        QString question;
+        ModalDriver again;
+        again.then(ModalDriver::chooseFile(m_folder->path()));
+        if (!changed.isEmpty())
+            again.then(ModalDriver::answer(QMessageBox::Yes, &question));
+        runExport(again);
+        QCOMPARE(m_program->errors, QStringList());
+        QCOMPARE(again.seen().size(), changed.isEmpty() ? 1 : 2);
+        if (!changed.isEmpty())
+            QVERIFY2(question.split(u'\n').contains(changed) && !question.contains(u"off.png"_s),
+                qPrintable(question));
+        const auto after = folderStamps(m_folder->path());
+        QCOMPARE(after.keys(), before.keys());
+        for (const QString &name : after.keys()) {
+            if (name == changed)
+                QVERIFY2(after.value(name) != before.value(name), qPrintable(name));
+            else
+                QVERIFY2(after.value(name) == before.value(name), qPrintable(name + u" was written again"_s));
+        }
+        QCOMPARE(readAll(target(u"over.png"_s)), readAll(picture(u"over.png"_s)));
+        QCOMPARE(m_program->opened, (QStringList { target(u"rollover.html"_s), target(u"rollover.html"_s) }));
     }
 
     // While "Replace them?" is open, whoever owns the folder around the chosen

@@ -1,6 +1,7 @@
 // Project files in the main window: open, save, the question about changes
 // before the program ends, and the Recent Projects list.
 
+#include "Accessibility.h"
 #include "FileLbl.h"
 #include "GuiTestBase.h"
 #include "ModalDriver.h"
@@ -159,6 +160,13 @@ private Q_SLOTS:
         QCOMPARE(dialog.AltTag->text(), a.alt);
         // The path label shows the file it now holds.
         QVERIFY2(ui.buttonup->Caption().endsWith(u"off.png"_s), qPrintable(ui.buttonup->Caption()));
+        // A screen reader is told the pictures in use, by name and size.
+        QWidget *announcement = Hoverlux::announcementOf(Form1);
+        QVERIFY(announcement);
+        const QString said = announcement->accessibleName();
+        QVERIFY2(said.startsWith(u"off.png, "_s) && said.contains(u" pixels"_s), qPrintable(said));
+        QCOMPARE(said.contains(u"over.png"_s), r.secondImage);
+        QCOMPARE(said.contains(u"press.png"_s), r.onClickImage);
         QCOMPARE(Form1->projects->projectPath(), path);
         QVERIFY(!Form1->projects->hasUnsavedChanges());
         QCOMPARE(Form1->windowTitle(), u"Hoverlux 1.2"_s);

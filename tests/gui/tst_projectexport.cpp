@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -61,6 +62,20 @@ Run runHeadless(const QStringList &arguments)
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
+}
+
+// Each file's inode and its modification and change times: what any rewrite changes.
+QMap<QString, QList<qint64>> folderStamps(const QString &folder)
+{
+    QMap<QString, QList<qint64>> stamps;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &info) == 0)
+            stamps.insert(name,
+                { qint64(info.st_ino), qint64(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                    qint64(info.st_ctim.tv_sec), info.st_ctim.tv_nsec });
+    }
+    return stamps;
 }
 
 } // namespace
@@ -174,6 +189,35 @@ private Q_SLOTS:
         const Run printed = runHeadless({u"--print-code"_s, project});
         QCOMPARE(printed.exitCode, 0);
         QCOMPARE(QString::fromUtf8(printed.out), lines.join(u'\n') + u'\n');
+    }
+
+    void commandLineExportOverAnUpToDateFolderTouchesNothing_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::newRow("without --force") << false;
+        QTest::newRow("with --force") << true;
+    }
+
+    // A build rule run again: the folder already holds every file, so nothing is refused or written.
+    void commandLineExportOverAnUpToDateFolderTouchesNothing()
+    {
+        QFETCH(bool, force);
+        const QString project = path(u"site/button.hoverlux"_s);
+        writeFile(project, projectJson(u"B"_s, true, true));
+        const QString folder = path(u"up to date"_s);
+        const Run first = runHeadless({ u"--export"_s, folder, project });
+        QCOMPARE(first.exitCode, 0);
+        const auto before = folderStamps(folder);
+        QCOMPARE(before.size(), 5);
+        QTest::qWait(20);
+
+        QStringList arguments { u"--export"_s, folder, project };
+        if (force)
+            arguments << u"--force"_s;
+        const Run again = runHeadless(arguments);
+        QCOMPARE(again.err, QByteArray());
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(folderStamps(folder), before);
     }
 
     // A link at FOLDER is followed only when it and its folder are the user's

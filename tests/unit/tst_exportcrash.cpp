@@ -27,6 +27,11 @@ const std::map<QString, QByteArray> newFiles{
     {u"yourscript.js"_s, "new script"},
 };
 
+using OldFiles = std::map<QString, QByteArray>;
+
+// The crash points of a row are shared among this many CTest tests.
+constexpr int crashParts = 3;
+
 struct Run
 {
     bool killed = false;
@@ -108,6 +113,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(OldFiles)
+
 class TestExportCrash : public QObject
 {
     Q_OBJECT
@@ -127,11 +134,11 @@ class TestExportCrash : public QObject
         return arguments;
     }
 
-    static void makeOldFolder(const QString &folder)
+    static void makeOldFolder(const QString &folder, const OldFiles &files = oldFiles)
     {
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(QDir().mkpath(folder));
-        for (const auto &[name, bytes] : oldFiles)
+        for (const auto &[name, bytes] : files)
             writeFile(folder + u'/' + name, bytes);
     }
 
@@ -196,19 +203,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fileSystem");
         QTest::addColumn<QStringList>("strace"); // faults injected into every run
-        QTest::newRow("ext4 (the test folder)") << u"test"_s << QStringList();
-        QTest::newRow("tmpfs") << u"/dev/shm"_s << QStringList();
-        QTest::newRow("FUSE, no RENAME_EXCHANGE nor RENAME_NOREPLACE (bindfs)") << u"bindfs"_s << QStringList();
-        // As on FAT: no flags for renameat2, and no hard links.
-        QTest::newRow("no renameat2 flags, no hard links") << u"test"_s
-                                                            << QStringList{u"-e"_s, u"inject=renameat2:error=EINVAL"_s,
-                                                                           u"-e"_s, u"inject=linkat:error=EPERM"_s};
+        QTest::addColumn<OldFiles>("before");
+        QTest::addColumn<int>("part"); // of the crash points, every parts-th from this one
+        const QStringList noFlags { u"-e"_s, u"inject=renameat2:error=EINVAL"_s, u"-e"_s,
+            u"inject=linkat:error=EPERM"_s };
+        // b.gif already holds what the export writes: only the others change.
+        OldFiles partlyUpToDate = oldFiles;
+        partlyUpToDate[u"b.gif"_s] = newFiles.at(u"b.gif"_s);
+        const struct
+        {
+            const char *name;
+            QString fileSystem;
+            QStringList strace;
+            OldFiles before;
+        } rows[] = {
+            { "ext4 (the test folder)", u"test"_s, {}, oldFiles },
+            { "tmpfs", u"/dev/shm"_s, {}, oldFiles },
+            { "FUSE, no RENAME_EXCHANGE nor RENAME_NOREPLACE (bindfs)", u"bindfs"_s, {}, oldFiles },
+            // As on FAT: no flags for renameat2, and no hard links.
+            { "no renameat2 flags, no hard links", u"test"_s, noFlags, oldFiles },
+            { "ext4, one file already up to date", u"test"_s, {}, partlyUpToDate },
+        };
+        // Each row in parts, so that the parts run side by side.
+        for (const auto &row : rows) {
+            for (int part = 0; part < crashParts; ++part) {
+                QTest::addRow("%s, part %d of %d", row.name, part + 1, crashParts)
+                    << row.fileSystem << row.strace << row.before << part;
+            }
+        }
     }
 
     void everyCrashLeavesAllOldOrAllNew()
     {
         QFETCH(QString, fileSystem);
         QFETCH(QStringList, strace);
+        QFETCH(OldFiles, before);
+        QFETCH(int, part);
 
         std::unique_ptr<QTemporaryDir> elsewhere;
         std::unique_ptr<BindMount> mount;
@@ -230,36 +260,42 @@ private Q_SLOTS:
         const QString folder = base + u"/site"_s;
         const QStringList arguments = writeArguments(folder);
 
-        makeOldFolder(folder);
+        makeOldFolder(folder, before);
         QString problem;
         const auto calls = exportCalls(folder, strace, arguments, problem);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(contentsOf(folder), newFiles);
 
+        int points = 0;
         int crashes = 0;
         for (const auto &[name, counts] : calls) {
-            const auto [before, all] = counts;
+            const auto [first, all] = counts;
             // Already failing by injection, or the process's end.
-            if (before == all || name == u"exit_group" || strace.join(u' ').contains(name + u':'))
+            if (first == all || name == u"exit_group" || strace.join(u' ').contains(name + u':'))
                 continue;
-            for (int when = before + 1; when <= all; ++when) {
+            for (int when = first + 1; when <= all; ++when) {
+                const int point = points++;
+                if (point % crashParts != part)
+                    continue;
                 const QString at = u"%1 #%2"_s.arg(name).arg(when);
-                makeOldFolder(folder);
-                const QStringList kill{u"-e"_s, u"trace=%1,renameat2,linkat"_s.arg(name), u"-e"_s,
-                                       u"inject=%1:signal=SIGKILL:when=%2"_s.arg(name).arg(when)};
-                const Run crashed = run(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s} + kill
-                                                         + strace + QStringList{QStringLiteral(EXPORT_DRIVER)} + arguments);
-                QVERIFY2(crashed.killed, qPrintable(at + u": not killed; "_s + QString::fromLocal8Bit(crashed.err)));
+                makeOldFolder(folder, before);
+                const QStringList kill { u"-e"_s, u"trace=%1,renameat2,linkat"_s.arg(name), u"-e"_s,
+                    u"inject=%1:signal=SIGKILL:when=%2"_s.arg(name).arg(when) };
+                const Run crashed = run(u"strace"_s,
+                    QStringList { u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s } + kill + strace
+                        + QStringList { QStringLiteral(EXPORT_DRIVER) } + arguments);
+                QVERIFY2(crashed.killed,
+                    qPrintable(at + u": not killed; "_s + QString::fromLocal8Bit(crashed.err)));
                 ++crashes;
                 const bool leftHidden = holdsHiddenFile(folder);
 
                 // Half the crashes are finished by the next start, the others by the next export.
-                const bool atStart = when % 2 == 0;
+                const bool atStart = point / crashParts % 2 == 0;
                 const Run recovered = run(QStringLiteral(EXPORT_DRIVER),
                                           atStart ? QStringList{u"-"_s, u"start"_s} : QStringList{folder, u"recover"_s});
                 QVERIFY2(recovered.exitCode == 0, qPrintable(at + u": "_s + QString::fromLocal8Bit(recovered.err)));
                 const auto after = contentsOf(folder);
-                QVERIFY2(after == oldFiles || after == newFiles, qPrintable(at + u": "_s + describe(after)));
+                QVERIFY2(after == before || after == newFiles, qPrintable(at + u": "_s + describe(after)));
                 const QString told = QString::fromLocal8Bit(recovered.out);
                 // What the crash left is told, and told as it ended.
                 if (leftHidden)
@@ -278,9 +314,29 @@ private Q_SLOTS:
             }
         }
         // Every kind of step was hit: creating, writing, syncing, renaming, removing.
-        for (const char *step : {"openat", "write", "fsync", "unlinkat"})
-            QVERIFY2(calls.count(QLatin1String(step)) && calls.at(QLatin1String(step)).second > calls.at(QLatin1String(step)).first, step);
-        QVERIFY(crashes > 20);
+        for (const char *step : { "openat", "write", "fsync", "unlinkat" })
+            QVERIFY2(calls.count(QLatin1String(step))
+                    && calls.at(QLatin1String(step)).second > calls.at(QLatin1String(step)).first,
+                step);
+        QVERIFY(crashes > 20 / crashParts);
+    }
+
+    // Over a folder that already holds every file, the export writes, syncs,
+    // renames and removes nothing at all.
+    void upToDateExportWritesAndSyncsNothing()
+    {
+        const QString folder = m_root->filePath(u"site"_s);
+        makeOldFolder(folder, newFiles);
+        QString problem;
+        const auto calls = exportCalls(folder, {}, writeArguments(folder), problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        for (const char *step : { "write", "pwrite64", "copy_file_range", "fsync", "fdatasync", "renameat",
+                 "renameat2", "linkat", "unlinkat", "fchmod", "ftruncate" }) {
+            const auto found = calls.find(QLatin1String(step));
+            const int made = found == calls.end() ? 0 : found->second.second - found->second.first;
+            QVERIFY2(made == 0, qPrintable(u"%1 called %2 times"_s.arg(QLatin1String(step)).arg(made)));
+        }
+        QCOMPARE(contentsOf(folder), newFiles);
     }
 
     // Killed while an old file was moved aside, and its name taken before the

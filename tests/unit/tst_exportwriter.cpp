@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <map>
 #include <sys/stat.h>
 
 using namespace Hoverlux;
@@ -30,6 +31,36 @@ RolloverSettings linkedSecondary(const QString &folder)
     settings.url = u"next.htm"_s;
     settings.target = u"_self"_s;
     return settings;
+}
+
+// A GIF of that many bytes: the header the export checks, then random bytes.
+QByteArray gifOfSize(qsizetype size)
+{
+    return QByteArray("GIF89a\x10\0\x10\0", 10) + randomBytes(size - 10);
+}
+
+// What a rewrite would change: the inode, and the time stamps.
+struct Stamp
+{
+    ino_t inode = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    qint64 accessed = 0;
+
+    friend bool operator==(const Stamp &, const Stamp &) = default;
+};
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+Stamp stampOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), nanoseconds(info.st_atim) };
 }
 
 mode_t modeOf(const QString &path)
@@ -130,6 +161,86 @@ private Q_SLOTS:
         QVERIFY(QFile::link(folder + u"/nowhere"_s, folder + u"/c"_s));
         writeFile(folder + u"/d"_s, "old");
         QCOMPARE(existingExportFiles(files, folder), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
+    }
+
+    void upToDateFilesAreLeftUntouched_data()
+    {
+        QTest::addColumn<QString>("changed"); // the file whose bytes differ the second time
+        QTest::newRow("everything up to date") << QString();
+        QTest::newRow("a changed picture among unchanged ones") << u"on.gif"_s;
+        QTest::newRow("the script changed") << u"yourscript.js"_s;
+    }
+
+    void upToDateFilesAreLeftUntouched()
+    {
+        QFETCH(QString, changed);
+        const QString folder = path(u"site"_s);
+        const RolloverSettings settings = linkedSecondary(m_root->path());
+        writeFile(path(u"on.gif"_s), gifOfSize(300 * 1024));
+        QVERIFY(QDir().mkpath(folder));
+        writeExport(exportFiles(settings, {}, "script"), folder);
+        const QStringList names { u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s };
+        std::map<QString, Stamp> before;
+        for (const QString &name : names)
+            before[name] = stampOf(folder + u'/' + name);
+        // A rewrite within the clock's resolution would keep the times.
+        QTest::qSleep(20);
+
+        QByteArray script = "script";
+        QByteArray picture = gifOfSize(300 * 1024);
+        if (changed == u"on.gif")
+            writeFile(path(u"on.gif"_s), picture);
+        else
+            picture = readAll(path(u"on.gif"_s));
+        if (changed == u"yourscript.js")
+            script = "another script";
+        const QList<ExportFile> files = exportFiles(settings, {}, script);
+        QCOMPARE(
+            existingExportFiles(files, folder), changed.isEmpty() ? QStringList() : QStringList { changed });
+        writeExport(files, folder);
+
+        QCOMPARE(entries(folder), names);
+        for (const QString &name : names) {
+            const Stamp after = stampOf(folder + u'/' + name);
+            if (name == changed)
+                QVERIFY2(after.inode != before.at(name).inode, qPrintable(name + u" was not written anew"_s));
+            else
+                QVERIFY2(after == before.at(name), qPrintable(name + u" was touched"_s));
+        }
+        QCOMPARE(readAll(folder + u"/on.gif"_s), picture);
+        QCOMPARE(readAll(folder + u"/yourscript.js"_s), files.at(0).content);
+    }
+
+    // Equal bytes in a copy open to more users than its picture: written
+    // again, so that the copy is no more readable than the picture.
+    void equalCopyMoreOpenThanItsPictureIsWrittenAgain()
+    {
+        const QString folder = path(u"site"_s);
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + u"/off.gif"_s, readAll(path(u"off.gif"_s)));
+        QVERIFY(::chmod(QFile::encodeName(folder + u"/off.gif"_s).constData(), 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path(u"off.gif"_s)).constData(), 0600) == 0);
+        const Stamp before = stampOf(folder + u"/off.gif"_s);
+        const QList<ExportFile> files{{u"off.gif"_s, {}, path(u"off.gif"_s)}};
+        QCOMPARE(existingExportFiles(files, folder), QStringList{u"off.gif"_s});
+        writeExport(files, folder);
+        QVERIFY(stampOf(folder + u"/off.gif"_s).inode != before.inode);
+        QCOMPARE(modeOf(folder + u"/off.gif"_s) & 0777, mode_t(0600));
+        QCOMPARE(readAll(folder + u"/off.gif"_s), readAll(path(u"off.gif"_s)));
+    }
+
+    // Equal bytes under a link are not the file the export writes: the link is replaced.
+    void linkToEqualBytesIsReplaced()
+    {
+        const QString folder = path(u"site"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(path(u"off.gif"_s), folder + u"/off.gif"_s));
+        const QList<ExportFile> files { { u"off.gif"_s, {}, path(u"on.gif"_s) } };
+        writeFile(path(u"on.gif"_s), "GIF89a off");
+        QCOMPARE(existingExportFiles(files, folder), QStringList { u"off.gif"_s });
+        writeExport(files, folder);
+        QVERIFY(!QFileInfo(folder + u"/off.gif"_s).isSymLink());
+        QCOMPARE(readAll(folder + u"/off.gif"_s), "GIF89a off");
     }
 
     void copiesAreNoMoreReadableThanTheirPictures_data()

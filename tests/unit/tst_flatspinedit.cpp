@@ -1,6 +1,7 @@
 #include "FlatSpinEdit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -246,6 +247,54 @@ private Q_SLOTS:
         QCOMPARE(spin.text(), QString());
         QTest::keyClick(&spin, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(spin.text(), u"123"_qs);
+    }
+
+    void screenReadersReadTheValue_data()
+    {
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("readMinimum");
+        QTest::addColumn<int>("readMaximum");
+        QTest::newRow("bounded") << 0 << 50 << 0 << 50;
+        QTest::newRow("equal bounds are none")
+            << 0 << 0 << std::numeric_limits<int>::min() << std::numeric_limits<int>::max();
+    }
+
+    // A spin button to screen readers, with its value, bounds and step, and
+    // the text as typed. (The offscreen platform has no accessibility bridge,
+    // so the value-change events are read over AT-SPI in the desktop tests.)
+    void screenReadersReadTheValue()
+    {
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(int, readMinimum);
+        QFETCH(int, readMaximum);
+        TFlatSpinEditInteger edit;
+        edit.setMinValue(minimum);
+        edit.setMaxValue(maximum);
+        edit.setIncrement(5);
+        edit.setValue(10);
+
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&edit);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::SpinBox);
+        QAccessibleValueInterface *value = face->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), 10);
+        QCOMPARE(value->minimumValue().toInt(), readMinimum);
+        QCOMPARE(value->maximumValue().toInt(), readMaximum);
+        QCOMPARE(value->minimumStepSize().toInt(), 5);
+
+        QTest::keyClick(&edit, Qt::Key_Up);
+        QTest::keyClick(&edit, Qt::Key_End);
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.text(), u"1"_qs);
+        QCOMPARE(value->currentValue().toInt(), 1);
+        QVERIFY(face->textInterface());
+        QCOMPARE(face->textInterface()->text(0, face->textInterface()->characterCount()), u"1"_qs);
+
+        value->setCurrentValue(20);
+        QCOMPARE(edit.text(), u"20"_qs);
     }
 };
 

@@ -931,6 +931,11 @@ void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest()
 // time, both lose their connection once the timeout has passed.
 void TestPreviewServer::silentAndTricklingClientsAreClosedAfterTheTimeout()
 {
+    // The same rule as the 10 s of the program, on a shorter clock.
+    constexpr int timeout = 2;
+    m_server = std::make_unique<PreviewServer>(nullptr, timeout);
+    QVERIFY(m_server->start());
+    m_server->setPreview(m_folder, { QStringLiteral("off.gif") });
     RawClient silent(m_server->port());
     RawClient trickling(m_server->port());
     QVERIFY(silent.isConnected() && trickling.isConnected());
@@ -941,13 +946,12 @@ void TestPreviewServer::silentAndTricklingClientsAreClosedAfterTheTimeout()
     clock.start();
     // Never the last byte, so the headers never end.
     for (qsizetype sent = 0; !trickling.closedByServer(500); ++sent) {
-        QVERIFY2(
-            clock.elapsed() < (PreviewServer::timeoutSeconds + 4) * 1000, "still open after the timeout");
-        if (clock.elapsed() < (PreviewServer::timeoutSeconds - 1) * 1000)
+        QVERIFY2(clock.elapsed() < (timeout + 4) * 1000, "still open after the timeout");
+        if (clock.elapsed() < (timeout - 1) * 1000)
             QVERIFY2(!silent.closedByServer(), "the silent client closed before the timeout");
         trickling.send(request.sliced(sent % (request.size() - 1), 1));
     }
-    QVERIFY2(clock.elapsed() >= (PreviewServer::timeoutSeconds - 1) * 1000, "closed before the timeout");
+    QVERIFY2(clock.elapsed() >= (timeout - 1) * 1000, "closed before the timeout");
     QVERIFY(silent.closedByServer(2000));
 }
 

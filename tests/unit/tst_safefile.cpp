@@ -53,6 +53,9 @@ class TestSafeFile : public QObject
 private Q_SLOTS:
     void init();
 
+    void sameBytesFindsADifferenceAnywhere_data();
+    void sameBytesFindsADifferenceAnywhere();
+
     void openRegularTakesOnlyRegularFiles_data();
     void openRegularTakesOnlyRegularFiles();
 
@@ -697,6 +700,35 @@ void TestSafeFile::fileWriterKeepsTheFirstFailure()
     QVERIFY(error);
     QCOMPARE(error->errorCode(), EFBIG);
     QCOMPARE(error->path(), m_target);
+}
+
+void TestSafeFile::sameBytesFindsADifferenceAnywhere_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("changedAt"); // -1: the same bytes
+    constexpr qsizetype large = 40 * 1024 * 1024 + 5; // compared in ranges side by side
+    QTest::newRow("small, the same") << qsizetype(1000) << qsizetype(-1);
+    QTest::newRow("small, the last byte") << qsizetype(1000) << qsizetype(999);
+    QTest::newRow("large, the same") << large << qsizetype(-1);
+    QTest::newRow("large, the first byte") << large << qsizetype(0);
+    QTest::newRow("large, where two ranges meet") << large << large / 4;
+    QTest::newRow("large, the last byte") << large << large - 1;
+}
+
+void TestSafeFile::sameBytesFindsADifferenceAnywhere()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, changedAt);
+    QByteArray bytes = randomBytes(size);
+    writeFile(m_folder + u"/a"_s, bytes);
+    if (changedAt >= 0)
+        bytes[changedAt] = char(bytes.at(changedAt) ^ 1);
+    writeFile(m_folder + u"/b"_s, bytes);
+    const FileHandle a = SafeFile::openRegular(m_folder + u"/a"_s);
+    const FileHandle b = SafeFile::openRegular(m_folder + u"/b"_s);
+    QCOMPARE(SafeFile::sameBytes(a, u"a"_s, b, u"b"_s), changedAt < 0);
+    QCOMPARE(SafeFile::holdsBytes(b, u"b"_s, bytes), true);
+    QCOMPARE(SafeFile::holdsBytes(a, u"a"_s, bytes), changedAt < 0);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

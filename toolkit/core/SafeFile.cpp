@@ -3,13 +3,20 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace Hoverlux {
 
@@ -151,20 +158,57 @@ qint64 readAt(const FileHandle &file, const QString &path, char *buffer, qint64 
     }
 }
 
-// Both files hold size bytes; true when the bytes are the same.
-bool sameContent(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath, off_t size)
+// The bytes from..to of both files; true when they are the same. Stops
+// early once another range was found to differ.
+bool sameRange(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath,
+    off_t from, off_t to, const std::atomic<bool> &differs)
 {
-    constexpr qint64 piece = 64 * 1024;
+    constexpr qint64 piece = 128 * 1024;
     const std::unique_ptr<char[]> left(new char[piece]);
     const std::unique_ptr<char[]> right(new char[piece]);
-    for (off_t at = 0; at < size;) {
-        const qint64 got = readAt(a, aPath, left.get(), piece, at);
+    for (off_t at = from; at < to && !differs;) {
+        const qint64 got = readAt(a, aPath, left.get(), std::min<qint64>(piece, to - at), at);
         // Shorter than measured: changing under us, so not the same.
         if (got == 0 || readAt(b, bPath, right.get(), got, at) != got
             || std::memcmp(left.get(), right.get(), size_t(got)) != 0)
             return false;
         at += got;
     }
+    return !differs;
+}
+
+// Both files hold size bytes; true when the bytes are the same. Large files
+// are compared in ranges side by side: one core cannot read the page cache
+// as fast as the memory delivers it.
+bool sameContent(
+    const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath, off_t size)
+{
+    constexpr off_t rangeSize = 8 * 1024 * 1024;
+    const int ranges = int(std::clamp<off_t>(
+        size / rangeSize, 1, std::max(1u, std::min(4u, std::thread::hardware_concurrency()))));
+    std::atomic<bool> differs = false;
+    std::vector<std::optional<FileError>> failures(static_cast<std::size_t>(ranges));
+    const auto compare = [&](int index) {
+        try {
+            if (!sameRange(a, aPath, b, bPath, size * index / ranges, size * (index + 1) / ranges, differs))
+                differs = true;
+        } catch (const FileError &error) {
+            failures[size_t(index)] = error;
+            differs = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int index = 1; index < ranges; ++index)
+        helpers.emplace_back(compare, index);
+    compare(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (const std::optional<FileError> &failure : failures) {
+        if (failure)
+            throw *failure;
+    }
+    if (differs)
+        return false;
     char extra = 0;
     return readAt(a, aPath, &extra, 1, size) == 0;
 }
@@ -313,6 +357,16 @@ void writeAll(const FileHandle &file, const QString &path, const char *data, qin
 
 void copyContent(const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath)
 {
+    // A whole file into an empty one: on a file system that shares blocks
+    // (Btrfs, XFS) the copy is a reflink, which costs no copying, and a
+    // later change to either file stays its own (copy on write).
+    struct stat target {};
+    if (::lseek(from.fd(), 0, SEEK_CUR) == 0 && ::fstat(to.fd(), &target) == 0 && target.st_size == 0
+        && ::ioctl(to.fd(), FICLONE, from.fd()) == 0) {
+        ::lseek(from.fd(), 0, SEEK_END);
+        ::lseek(to.fd(), 0, SEEK_END);
+        return;
+    }
     bool inKernel = true;
     char buffer[64 * 1024];
     for (;;) {
@@ -365,6 +419,51 @@ bool copyWithoutOverwrite(const QString &source, const QString &destination)
     copyContent(in, source, fresh.file(), destination);
     fresh.finish(Sync::None);
     return fresh.takeFreeDestination();
+}
+
+bool holdsBytes(const FileHandle &file, const QString &path, const QByteArray &bytes)
+{
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0)
+        throw FileError(path, errno);
+    if (!S_ISREG(info.st_mode) || info.st_size != bytes.size())
+        return false;
+    QByteArray held(bytes.size(), Qt::Uninitialized);
+    for (qsizetype at = 0; at < held.size();) {
+        const qint64 got = readAt(file, path, held.data() + at, held.size() - at, off_t(at));
+        if (got == 0)
+            return false;
+        at += got;
+    }
+    char extra = 0;
+    return held == bytes && readAt(file, path, &extra, 1, off_t(bytes.size())) == 0;
+}
+
+bool sameBytes(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath)
+{
+    struct stat aInfo {};
+    struct stat bInfo {};
+    if (::fstat(a.fd(), &aInfo) != 0)
+        throw FileError(aPath, errno);
+    if (::fstat(b.fd(), &bInfo) != 0)
+        throw FileError(bPath, errno);
+    if (!S_ISREG(aInfo.st_mode) || !S_ISREG(bInfo.st_mode) || aInfo.st_size != bInfo.st_size)
+        return false;
+    return (aInfo.st_dev == bInfo.st_dev && aInfo.st_ino == bInfo.st_ino)
+        || sameContent(a, aPath, b, bPath, aInfo.st_size);
+}
+
+FileHandle openExistingRegular(int dir, const QByteArray &name)
+{
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    FileHandle file(::openat(dir, name.constData(), flags | O_NOATIME));
+    // O_NOATIME is the owner's alone.
+    if (!file.isOpen() && errno == EPERM)
+        file = FileHandle(::openat(dir, name.constData(), flags));
+    struct stat info {};
+    if (file.isOpen() && (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)))
+        file.close();
+    return file;
 }
 
 Refresh replaceIfDifferent(const QString &source, const QString &destination)

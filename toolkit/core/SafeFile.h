@@ -91,7 +91,8 @@ bool renameWithoutReplace(const QString &from, const QString &to);
 // Writes all size bytes; throws FileError(path) when the system refuses.
 void writeAll(const FileHandle &file, const QString &path, const char *data, qint64 size);
 
-// Copies from's bytes from its position to its end onto to, in the kernel
+// Copies from's bytes from its position to its end onto to: a whole file
+// into an empty one by reflink where the file system can, else in the kernel
 // when the file systems allow, else through a buffer.
 void copyContent(const FileHandle &from, const QString &fromPath, const FileHandle &to, const QString &toPath);
 
@@ -106,6 +107,16 @@ void replace(const QString &path, const QByteArray &bytes, Sync sync, mode_t mod
 // false, with nothing touched and source not read, when something does. The
 // copy appears whole or not at all.
 bool copyWithoutOverwrite(const QString &source, const QString &destination);
+
+// Whether the regular file open as file holds exactly bytes; whether two open
+// regular files hold the same bytes. Neither changes a file's position.
+bool holdsBytes(const FileHandle &file, const QString &path, const QByteArray &bytes);
+bool sameBytes(const FileHandle &a, const QString &aPath, const FileHandle &b, const QString &bPath);
+
+// Opens the entry name of the folder open as dir for reading, when it is a
+// regular file (no link is followed, nothing is waited on, its access time
+// is kept where the system allows); a closed handle otherwise.
+FileHandle openExistingRegular(int dir, const QByteArray &name);
 
 enum class Refresh {
     Created,   // nothing held the name
