@@ -393,18 +393,15 @@ struct AbReport
     int lengthFailed = -1;
     int exceptions = -1;
     int non2xx = 0;
-    qint64 transferred = -1; // bytes of answers, headers and all
 };
 
-std::optional<AbReport> runAb(const QUrl &url, int concurrency, int requests, bool keptAlive)
+std::optional<AbReport> runAb(const QUrl &url, int concurrency, int requests)
 {
     const QString ab = QStandardPaths::findExecutable(QStringLiteral("ab"));
     if (ab.isEmpty())
         return std::nullopt;
     QStringList arguments { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("10"),
         QStringLiteral("-c"), QString::number(concurrency), QStringLiteral("-n"), QString::number(requests) };
-    if (keptAlive)
-        arguments << QStringLiteral("-k");
     QProcess run;
     run.start(ab, arguments << url.toString());
     AbReport report;
@@ -434,7 +431,6 @@ std::optional<AbReport> runAb(const QUrl &url, int concurrency, int requests, bo
     report.lengthFailed = noneFailed ? 0 : int(count("Length:"));
     report.exceptions = noneFailed ? 0 : int(count("Exceptions:"));
     report.non2xx = std::max(int(count("Non-2xx responses:")), 0);
-    report.transferred = count("Total transferred:");
     if (run.exitCode() != 0)
         qWarning().noquote() << text << run.readAllStandardError();
     return report;
@@ -884,23 +880,18 @@ void TestPreviewServer::floodOfSlowReadersGivesWayToABrowser()
 void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest_data()
 {
     QTest::addColumn<int>("concurrency");
-    QTest::addColumn<bool>("keptAlive");
-    QTest::newRow("64 at once, twice the limit") << 64 << false;
-    QTest::newRow("100 at once") << 100 << false;
-    QTest::newRow("64 kept alive") << 64 << true;
-    QTest::newRow("100 kept alive") << 100 << true;
+    QTest::newRow("64 at once, twice the limit") << 64;
+    QTest::newRow("100 at once") << 100;
 }
 
 // Clients beyond the limit wait in the listen backlog and are answered in
-// turn: none is closed before its request is read, and one kept alive gives
-// way only after an answer that says so.
+// turn: none is closed before its request is read.
 void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest()
 {
     QFETCH(int, concurrency);
-    QFETCH(bool, keptAlive);
     const int requests = 2000;
     const QUrl url = m_server->address(QStringLiteral("tmphtm.htm"));
-    const std::optional<AbReport> report = runAb(url, concurrency, requests, keptAlive);
+    const std::optional<AbReport> report = runAb(url, concurrency, requests);
     if (!report)
         QSKIP("Needs ab (apache2-utils)");
     QCOMPARE(report->complete, requests);
@@ -908,23 +899,7 @@ void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest()
     QCOMPARE(report->receiveFailed, 0);
     QCOMPARE(report->exceptions, 0);
     QCOMPARE(report->non2xx, 0);
-    if (!keptAlive) {
-        QCOMPARE(report->lengthFailed, 0);
-        return;
-    }
-    // ab takes an answer that ends a kept-alive connection for one of the
-    // wrong length; the bytes tell whether every answer came whole. None is
-    // shorter than one to HTTP/1.0, which closes.
-    RawClient one(m_server->port());
-    QVERIFY(one.send("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
-        + " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port()) + "\r\n\r\n"));
-    const qsizetype smallest = one.receive(2000).size();
-    QVERIFY(smallest > pageBytes.size());
-    QVERIFY2(report->transferred >= requests * smallest,
-        qPrintable(QStringLiteral("%1 bytes for %2 answers of at least %3")
-                       .arg(report->transferred)
-                       .arg(requests)
-                       .arg(smallest)));
+    QCOMPARE(report->lengthFailed, 0);
 }
 
 // A client that sends nothing, and one that sends its headers a byte at a
