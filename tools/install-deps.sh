@@ -19,6 +19,8 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
     packages="$packages clang-format"
     # The desktop tests fetch the served preview with curl.
     packages="$packages curl"
+    # The preview server's burst test drives it with ab.
+    packages="$packages apache2-utils"
     # The installed project file type is looked up as a file manager would;
     # outside a known desktop xdg-mime asks the mimetype command.
     packages="$packages shared-mime-info xdg-utils libfile-mimeinfo-perl"

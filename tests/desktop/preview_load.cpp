@@ -158,16 +158,23 @@ std::string receiveUntilClosed(int fd, Clock::time_point deadline)
     return received;
 }
 
-// Waits up to 15 s for the program's descriptors to be back at baseline.
+// Waits up to 15 s for the program's descriptors to be back at baseline and
+// to stay there for half a second: the kernel still hands over connections
+// that ended before the server took them, each open for a moment.
 void expectDescriptorsBack(int baseline, const std::string &what)
 {
     const auto start = Clock::now();
+    auto steadySince = start;
     int now = descriptorCount();
-    while (now != baseline && millisecondsSince(start) < 15'000) {
+    while (millisecondsSince(start) < 15'000) {
+        if (now != baseline)
+            steadySince = Clock::now();
+        else if (millisecondsSince(steadySince) >= 500)
+            break;
         std::this_thread::sleep_for(milliseconds(50));
         now = descriptorCount();
     }
-    check(now == baseline,
+    check(now == baseline && millisecondsSince(steadySince) >= 500,
         what + ": the program's descriptors back where they were (" + std::to_string(baseline) + ", now "
             + std::to_string(now) + ")");
 }

@@ -5,6 +5,8 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -17,6 +19,10 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 using namespace Hoverlux;
 
@@ -290,6 +296,146 @@ int bytesAnsweredToAnotherUser(quint16 port, const QByteArray &request)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : -1;
 }
 
+// The user's own processes flooding the server: connections that each
+// pipeline GETs of target and read their answers a little at a time,
+// so that every one keeps being answered; one the server closes comes back.
+// Runs on a thread of its own until the object goes, for at most 30 s.
+class SlowReaderFlood
+{
+public:
+    SlowReaderFlood(quint16 port, const QByteArray &target, int connections)
+        : m_port(port)
+        , m_target(target)
+        , m_fds(std::size_t(connections), -1)
+        , m_unsent(std::size_t(connections))
+        , m_thread([this] { run(); })
+    { }
+    ~SlowReaderFlood()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (const int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Q_DISABLE_COPY_MOVE(SlowReaderFlood)
+
+private:
+    int open(std::size_t which)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_port);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        m_unsent[which].clear();
+        send(fd, which, 10'000);
+        return fd;
+    }
+
+    // More requests, after those the server has not taken yet.
+    void send(int fd, std::size_t which, int count)
+    {
+        QByteArray &requests = m_unsent[which];
+        for (int i = 0; i < count && requests.size() < 1024 * 1024; ++i)
+            requests += "GET /wrong/" + QByteArray::number(i)
+                + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n\r\n";
+        const ssize_t sent
+            = ::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0)
+            requests.remove(0, sent);
+    }
+
+    void run()
+    {
+        for (std::size_t i = 0; i < m_fds.size(); ++i)
+            m_fds[i] = open(i);
+        const QDeadlineTimer deadline(30'000);
+        while (!m_stop && !deadline.hasExpired()) {
+            for (std::size_t i = 0; i < m_fds.size(); ++i) {
+                int &fd = m_fds[i];
+                char buffer[64];
+                const ssize_t got = fd < 0 ? 0 : ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+                    send(fd, i, 20);
+                    continue;
+                }
+                if (fd >= 0)
+                    ::close(fd);
+                fd = open(i);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const quint16 m_port;
+    const QByteArray m_target;
+    std::vector<int> m_fds;
+    std::vector<QByteArray> m_unsent; // by connection
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+// What ab, Apache's benchmark, reports of a run against url, or nothing
+// when it is not installed.
+struct AbReport
+{
+    int complete = -1;
+    int connectFailed = -1;
+    int receiveFailed = -1;
+    int lengthFailed = -1;
+    int exceptions = -1;
+    int non2xx = 0;
+};
+
+std::optional<AbReport> runAb(const QUrl &url, int concurrency, int requests)
+{
+    const QString ab = QStandardPaths::findExecutable(QStringLiteral("ab"));
+    if (ab.isEmpty())
+        return std::nullopt;
+    QStringList arguments { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("10"),
+        QStringLiteral("-c"), QString::number(concurrency), QStringLiteral("-n"), QString::number(requests) };
+    QProcess run;
+    run.start(ab, arguments << url.toString());
+    AbReport report;
+    if (!run.waitForFinished(60'000)) {
+        run.kill();
+        run.waitForFinished();
+        return report;
+    }
+    const QByteArray text = run.readAllStandardOutput();
+    const auto count = [&text](const QByteArray &label) {
+        const qsizetype at = text.indexOf(label);
+        return at < 0 ? -1
+                      : text.sliced(at + label.size())
+                            .trimmed()
+                            .split(' ')
+                            .value(0)
+                            .split(',')
+                            .value(0)
+                            .split('\n')
+                            .value(0)
+                            .toLongLong();
+    };
+    report.complete = int(count("Complete requests:"));
+    const bool noneFailed = count("Failed requests:") == 0;
+    report.connectFailed = noneFailed ? 0 : int(count("(Connect:"));
+    report.receiveFailed = noneFailed ? 0 : int(count("Receive:"));
+    report.lengthFailed = noneFailed ? 0 : int(count("Length:"));
+    report.exceptions = noneFailed ? 0 : int(count("Exceptions:"));
+    report.non2xx = std::max(int(count("Non-2xx responses:")), 0);
+    if (run.exitCode() != 0)
+        qWarning().noquote() << text << run.readAllStandardError();
+    return report;
+}
+
 } // namespace
 
 class TestPreviewServer : public QObject
@@ -311,6 +457,10 @@ private Q_SLOTS:
     void connectionsAreKeptOrClosedAsAsked();
     void idleConnectionsGiveWayToANewOne_data();
     void idleConnectionsGiveWayToANewOne();
+    void floodOfSlowReadersGivesWayToABrowser_data();
+    void floodOfSlowReadersGivesWayToABrowser();
+    void burstsBeyondTheLimitLoseNoRequest_data();
+    void burstsBeyondTheLimitLoseNoRequest();
     void silentAndTricklingClientsAreClosedAfterTheTimeout();
     void largePictureIsStreamedWhole();
     void anotherUsersConnectionIsClosedUnread();
@@ -670,11 +820,23 @@ void TestPreviewServer::idleConnectionsGiveWayToANewOne()
     for (const char kind : kinds) {
         auto &client = clients.emplace_back(std::make_unique<RawClient>(port));
         QVERIFY(client->isConnected());
-        if (kind == 'P')
+        if (kind == 'P') {
             QVERIFY(client->send("GET /" + QByteArray(40, 'x') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
-        // One at a time, so that the server sees them in this order.
-        QTRY_VERIFY(serverConnections(port).contains(client->localPort()));
+            // One at a time, so that the server sees them in this order.
+            QTRY_VERIFY(serverConnections(port).contains(client->localPort()));
+        } else {
+            // The kernel hands a silent one over when its deferral ends, in
+            // the order they came when they came apart.
+            QTest::qWait(80);
+        }
     }
+    // Each one held, or closed to make room for a later one.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(clients.begin(), clients.end(),
+                                 [port](const std::unique_ptr<RawClient> &client) {
+                                     return serverConnections(port).contains(client->localPort())
+                                         || client->closedByServer();
+                                 }),
+        10'000);
     const Reply got = exchange(port,
         get(m_server->address(QStringLiteral("off.gif"))
                 .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
@@ -690,6 +852,65 @@ void TestPreviewServer::idleConnectionsGiveWayToANewOne()
     // The rest are still held, within the limit.
     QTRY_COMPARE(serverConnections(port).size(), kinds.size() - closed.size());
     QVERIFY(serverConnections(port).size() <= PreviewServer::maxConnections);
+}
+
+// The user's own processes take every place with connections that keep
+// being answered and read slowly: the one whose reader held its answers
+// back longest gives way, so a browser is still answered within 1 s.
+void TestPreviewServer::floodOfSlowReadersGivesWayToABrowser_data()
+{
+    QTest::addColumn<QString>("flooded"); // a preview file, or empty for a wrong path
+    QTest::newRow("wrong paths") << QString();
+    QTest::newRow("the page, with the token") << QStringLiteral("tmphtm.htm");
+}
+
+void TestPreviewServer::floodOfSlowReadersGivesWayToABrowser()
+{
+    QFETCH(QString, flooded);
+    const quint16 port = m_server->port();
+    const auto targetOf = [this](const QString &name) {
+        return m_server->address(name).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    };
+    const QByteArray target = targetOf(QStringLiteral("off.gif"));
+    SlowReaderFlood flood(port, flooded.isEmpty() ? QByteArray("/wrong/path") : targetOf(flooded), 40);
+    QTRY_VERIFY(serverConnections(port).size() >= PreviewServer::maxConnections);
+    // Long enough for the flood's answers to pile up unread.
+    QTest::qWait(1000);
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const Reply got = exchange(port, get(target, port));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(got.complete && got.status == 200 && took <= 1000,
+            qPrintable(QStringLiteral("GET %1: status %2 after %3 ms").arg(i).arg(got.status).arg(took)));
+        QCOMPARE(got.body, gifBytes);
+    }
+    QVERIFY(serverConnections(port).size() <= PreviewServer::maxConnections);
+}
+
+void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest_data()
+{
+    QTest::addColumn<int>("concurrency");
+    QTest::newRow("64 at once, twice the limit") << 64;
+    QTest::newRow("100 at once") << 100;
+}
+
+// Clients beyond the limit wait in the listen backlog and are answered in
+// turn: none is closed before its request is read.
+void TestPreviewServer::burstsBeyondTheLimitLoseNoRequest()
+{
+    QFETCH(int, concurrency);
+    const int requests = 2000;
+    const QUrl url = m_server->address(QStringLiteral("tmphtm.htm"));
+    const std::optional<AbReport> report = runAb(url, concurrency, requests);
+    if (!report)
+        QSKIP("Needs ab (apache2-utils)");
+    QCOMPARE(report->complete, requests);
+    QCOMPARE(report->connectFailed, 0);
+    QCOMPARE(report->receiveFailed, 0);
+    QCOMPARE(report->exceptions, 0);
+    QCOMPARE(report->non2xx, 0);
+    QCOMPARE(report->lengthFailed, 0);
 }
 
 // A client that sends nothing, and one that sends its headers a byte at a

@@ -17,10 +17,12 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <linux/tcp.h>
 #include <list>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -33,6 +35,13 @@ namespace Hoverlux {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The kernel hands a connection over only once its first bytes are in, or
+// after this long in silence (TCP_DEFER_ACCEPT).
+constexpr int deferSeconds = 1;
+// How long a request may be on its way, or a reader behind, before either
+// counts against its connection when a newcomer waits.
+constexpr auto grace = std::chrono::milliseconds(250);
 
 QString newToken()
 {
@@ -51,13 +60,46 @@ struct Tracked
     int fd = -1;
     Phase phase = Phase::Waiting;
     Clock::time_point waitingSince; // for its next request
+    Clock::time_point acceptedAt;
     bool closing = false;
+    bool closeAfterAnswer = false; // its next answer says Connection: close
+    // The reader's hold-ups in all when it was last seen to have read all.
+    std::chrono::microseconds heldUpWhenCaughtUp { 0 };
 };
 
 bool hasPendingBytes(int fd)
 {
     int pending = 0;
     return ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0;
+}
+
+// How far the client's reading holds its answers back: bytes the kernel
+// has not sent for want of room at the reader, and for how long, in all,
+// the reader's window has held the connection up.
+struct Backlog
+{
+    quint32 unsent = 0;
+    std::chrono::microseconds heldUp { 0 };
+};
+
+Backlog readerBacklog(int fd)
+{
+    tcp_info info = {};
+    socklen_t size = sizeof info;
+    Backlog backlog;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return backlog;
+    if (size >= offsetof(tcp_info, tcpi_notsent_bytes) + sizeof info.tcpi_notsent_bytes)
+        backlog.unsent = info.tcpi_notsent_bytes;
+    if (size >= offsetof(tcp_info, tcpi_rwnd_limited) + sizeof info.tcpi_rwnd_limited)
+        backlog.heldUp = std::chrono::microseconds(info.tcpi_rwnd_limited);
+    return backlog;
+}
+
+bool isReadable(int fd)
+{
+    pollfd ready { fd, POLLIN, 0 };
+    return fd >= 0 && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
 QByteArray readProcFile(const char *path)
@@ -221,6 +263,7 @@ struct PreviewServer::State
     bool stopping = false;
     std::size_t open = 0; // connections, as the sweeper knows them
     std::thread sweeper;
+    std::atomic<int> listenFd = -1;
 
     static void close(Tracked &tracked)
     {
@@ -229,25 +272,57 @@ struct PreviewServer::State
         ::shutdown(tracked.fd, SHUT_RDWR);
     }
 
-    // A newcomer beyond the limit: the connection that has sent nothing and
-    // waited longest gives way, then the one that has waited longest for the
-    // rest of its request; the newcomer only when all others are answering.
-    void makeRoomFor(Tracked &newcomer)
+    // With every place taken and a newcomer waiting in the listen backlog,
+    // one connection gives way: the one that has sent nothing for longest,
+    // then the one whose request has been coming in for longest, then the
+    // one whose reader has held its answers back longest. A request just
+    // arriving and a reader keeping up are never cut: when no connection
+    // qualifies, the one that has held its place longest is closed after
+    // its next answer, which says so, and the newcomer waits in the backlog
+    // until then, unanswered but not reset.
+    void giveWayIfWaited()
     {
         const auto live = std::count_if(
             connections.begin(), connections.end(), [](const Tracked &t) { return !t.closing; });
-        if (live <= maxConnections)
+        if (live < maxConnections || !isReadable(listenFd))
             return;
-        Tracked *idle = nullptr;
+        const Clock::time_point settled = Clock::now() - grace;
+        Tracked *silent = nullptr;
         Tracked *requesting = nullptr;
+        Tracked *slowReader = nullptr;
+        Tracked *oldest = nullptr;
+        bool oneAsked = false;
+        std::chrono::microseconds longestHeldUp = grace;
         for (Tracked &t : connections) {
-            if (t.closing || &t == &newcomer || t.phase == Tracked::Phase::Answering)
+            if (t.closing)
                 continue;
-            Tracked *&slot = t.phase == Tracked::Phase::Waiting && !hasPendingBytes(t.fd) ? idle : requesting;
-            if (!slot || t.waitingSince < slot->waitingSince)
-                slot = &t;
+            oneAsked = oneAsked || t.closeAfterAnswer;
+            if (!oldest || t.acceptedAt < oldest->acceptedAt)
+                oldest = &t;
+            const Backlog backlog = readerBacklog(t.fd);
+            if (backlog.unsent > 0) {
+                const auto heldUp = backlog.heldUp - t.heldUpWhenCaughtUp;
+                if (heldUp >= longestHeldUp) {
+                    longestHeldUp = heldUp;
+                    slowReader = &t;
+                }
+                continue;
+            }
+            t.heldUpWhenCaughtUp = backlog.heldUp;
+            if (t.phase == Tracked::Phase::Answering)
+                continue;
+            if (t.phase == Tracked::Phase::Waiting && !hasPendingBytes(t.fd)) {
+                if (t.waitingSince <= settled && (!silent || t.waitingSince < silent->waitingSince))
+                    silent = &t;
+            } else if (t.waitingSince <= settled
+                && (!requesting || t.waitingSince < requesting->waitingSince)) {
+                requesting = &t;
+            }
         }
-        close(idle ? *idle : requesting ? *requesting : newcomer);
+        if (Tracked *gone = silent ? silent : requesting ? requesting : slowReader)
+            close(*gone);
+        else if (oldest && !oneAsked)
+            oldest->closeAfterAnswer = true;
     }
 
     void closeOverdue()
@@ -258,14 +333,16 @@ struct PreviewServer::State
                 close(t);
     }
 
-    // Wakes twice a second while a connection is open, and not at all
-    // while none is: nothing can be overdue then.
+    // Wakes twice a second while a connection is open, twenty times while
+    // every place is taken (a newcomer may be waiting for one), and not at
+    // all while none is: nothing can be overdue then.
     void sweep()
     {
         std::unique_lock lock(sweepMutex);
         for (;;) {
             sweepWake.wait(lock, [this] { return stopping || open > 0; });
-            if (sweepWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping; }))
+            const auto pause = std::chrono::milliseconds(open >= std::size_t(maxConnections) ? 50 : 500);
+            if (sweepWake.wait_for(lock, pause, [this] { return stopping; }))
                 return;
             // Never both locks the other way round: notifyConnection takes
             // this one while it holds the connections'.
@@ -273,6 +350,7 @@ struct PreviewServer::State
             {
                 const std::lock_guard connectionsLock(connectionsMutex);
                 closeOverdue();
+                giveWayIfWaited();
             }
             lock.lock();
         }
@@ -305,10 +383,14 @@ struct PreviewServer::State
         Tracked &tracked = state->connections.emplace_back();
         tracked.connection = connection;
         tracked.fd = info ? info->connect_fd : -1;
-        tracked.waitingSince = Clock::now();
+        tracked.waitingSince = tracked.acceptedAt = Clock::now();
+        // Handed over with nothing to read: it has been silent since the
+        // kernel's deferral began.
+        if (tracked.fd >= 0 && !hasPendingBytes(tracked.fd))
+            tracked.waitingSince -= std::chrono::seconds(deferSeconds);
         *socketContext = &tracked;
         state->closeOverdue();
-        state->makeRoomFor(tracked);
+        state->giveWayIfWaited();
         state->tellSweeper();
     }
 
@@ -333,6 +415,9 @@ struct PreviewServer::State
         if (Tracked *tracked = trackedOf(connection)) {
             tracked->phase = Tracked::Phase::Waiting;
             tracked->waitingSince = Clock::now();
+            // A reader that keeps up is seen to at the end of its answers.
+            if (const Backlog backlog = readerBacklog(tracked->fd); backlog.unsent == 0)
+                tracked->heldUpWhenCaughtUp = backlog.heldUp;
         }
     }
 
@@ -366,11 +451,19 @@ struct PreviewServer::State
         const bool http10 = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
         if (first)
             return refuse(connection, *uploadSize, http10);
-        return static_cast<State *>(cls)->respond(connection, url, method, http10);
+        auto *state = static_cast<State *>(cls);
+        bool close = false;
+        {
+            const std::lock_guard lock(state->connectionsMutex);
+            if (const Tracked *tracked = trackedOf(connection))
+                close = tracked->closeAfterAnswer;
+        }
+        return state->respond(connection, url, method, http10, close);
     }
 
     static MHD_Result refuse(MHD_Connection *connection, size_t uploadSize, bool http10);
-    MHD_Result respond(MHD_Connection *connection, const char *url, const char *method, bool http10);
+    MHD_Result respond(
+        MHD_Connection *connection, const char *url, const char *method, bool http10, bool close);
     QString servedPath(MHD_Connection *connection, const char *url);
 };
 
@@ -472,11 +565,11 @@ MHD_Result PreviewServer::State::refuse(MHD_Connection *connection, size_t uploa
 }
 
 MHD_Result PreviewServer::State::respond(
-    MHD_Connection *connection, const char *url, const char *method, bool http10)
+    MHD_Connection *connection, const char *url, const char *method, bool http10, bool close)
 {
     const bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
     if (!head && std::strcmp(method, MHD_HTTP_METHOD_GET) != 0)
-        return queueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", http10, false);
+        return queueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", http10, close);
 
     const QString path = servedPath(connection, url);
     // Opened at each request, and never through a link.
@@ -486,10 +579,10 @@ MHD_Result PreviewServer::State::respond(
     struct stat info = {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);
-        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, false);
+        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, close);
     }
     if (fd < 0)
-        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, false);
+        return queueText(connection, MHD_HTTP_NOT_FOUND, "Not found\n", http10, close);
     // Streamed from the file as the client reads; the response owns fd.
     MHD_Response *response = MHD_create_response_from_fd64(uint64_t(info.st_size), fd);
     if (!response) {
@@ -497,7 +590,7 @@ MHD_Result PreviewServer::State::respond(
         return MHD_NO;
     }
     addCommonHeaders(response, contentType(path).constData());
-    return queue(connection, MHD_HTTP_OK, response, http10, false);
+    return queue(connection, MHD_HTTP_OK, response, http10, close);
 }
 
 // The file a request names, or empty. The path must be exactly
@@ -550,11 +643,11 @@ bool PreviewServer::start()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     State *state = m_state.get();
-    // The library's own limit leaves room for the connections that are given
-    // way but not yet closed; the policy keeps maxConnections.
+    // At its limit the library stops accepting, so a newcomer waits in the
+    // listen backlog until a place is free.
     m_state->daemon = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, 0, &State::acceptPeer, state,
         &State::answer, state, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT,
-        unsigned(maxConnections * 2), MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_state->timeout),
+        unsigned(maxConnections), MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_state->timeout),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(maxHeaderBytes * 2), MHD_OPTION_NOTIFY_CONNECTION,
         &State::notifyConnection, state, MHD_OPTION_NOTIFY_COMPLETED, &State::requestCompleted, state,
         MHD_OPTION_URI_LOG_CALLBACK, &State::requestLineRead, state, MHD_OPTION_UNESCAPE_CALLBACK,
@@ -567,6 +660,14 @@ bool PreviewServer::start()
         MHD_stop_daemon(m_state->daemon);
         m_state->daemon = nullptr;
         return false;
+    }
+    // A connection that sends nothing takes no place until deferSeconds
+    // have passed, so a flood of silent ones never holds a request back.
+    const MHD_DaemonInfo *listening = MHD_get_daemon_info(m_state->daemon, MHD_DAEMON_INFO_LISTEN_FD);
+    if (listening) {
+        const int defer = deferSeconds;
+        ::setsockopt(listening->listen_fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof defer);
+        m_state->listenFd = listening->listen_fd;
     }
     m_state->expectedHost = "127.0.0.1:" + QByteArray::number(m_state->port.load());
     m_state->sweeper = std::thread([state] { state->sweep(); });

@@ -17,9 +17,10 @@ namespace Hoverlux {
 // opened, whatever the request asks for.
 //
 // The server runs on a thread of its own, so that no client, however slow or
-// hostile, can hold the window. It keeps at most maxConnections: when one
-// more arrives, the connection that has waited longest without sending a
-// request gives way.
+// hostile, can hold the window. It keeps at most maxConnections; one more
+// waits in the listen backlog, and while one waits, the connection that
+// holds its place longest without use (silent, slow to send its request, or
+// leaving its answers unread) gives way.
 class PreviewServer final : public QObject, public PreviewServing
 {
     Q_OBJECT
