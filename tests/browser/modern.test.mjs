@@ -89,13 +89,24 @@ modes.forEach((mode, index) => {
     await withServedPage(
       folder,
       pageName,
-      async (page, server) => {
+      async (page, server, problems) => {
         assert.equal(await page.evaluate(() => matchMedia('(hover: hover)').matches), false, 'the touch screen cannot hover');
         const wrapper = page.locator('.hoverlux');
         const box = await wrapper.boundingBox();
         if (mode.linkToUrl) {
-          await Promise.all([page.waitForURL(server.url('linked.htm'), { timeout: 10_000 }), page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2)]);
-          await page.goBack({ waitUntil: 'networkidle' });
+          // The link is followed, answered "204 No Content" so that the page
+          // stays and shows what the tap left on it.
+          let followed = false;
+          await page.route('**/linked.htm', (route) => {
+            followed = true;
+            return route.fulfill({ status: 204 });
+          });
+          await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+          await page.waitForTimeout(300);
+          assert.ok(followed, 'the tap follows the link');
+          // A navigation answered 204 is reported as aborted: that one is ours.
+          const ours = problems.findIndex((problem) => problem.includes('/linked.htm (net::ERR_ABORTED)'));
+          if (ours >= 0) problems.splice(ours, 1);
         } else {
           await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
         }
