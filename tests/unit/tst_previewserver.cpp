@@ -65,6 +65,8 @@ private:
 
 // Bytes that start as the real formats do.
 const QByteArray gifBytes = QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00;");
+const QByteArray svgBytes = QByteArrayLiteral(
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><script>alert(1)</script></svg>");
 const QByteArray pngBytes = QByteArrayLiteral("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR-png");
 const QByteArray jpegBytes = QByteArrayLiteral("\xff\xd8\xff\xe0\x00\x10JFIF\x00-jpeg");
 const QByteArray pageBytes
@@ -484,6 +486,7 @@ void TestPreviewServer::init()
     writeFile(m_folder + QStringLiteral("Grüne Taste.png"), pngBytes);
     writeFile(m_folder + QStringLiteral("press.JPG"), jpegBytes);
     writeFile(m_folder + QStringLiteral("photo.jpeg"), jpegBytes);
+    writeFile(m_folder + QStringLiteral("drawn.svg"), svgBytes);
     // Beside the preview, and outside it: never to be served.
     writeFile(m_folder + QStringLiteral("other.png"), pngBytes);
     writeFile(m_root->filePath(QStringLiteral("secret.txt")), "secret");
@@ -492,7 +495,8 @@ void TestPreviewServer::init()
     QVERIFY(m_server->start());
     m_server->setPreview(m_folder,
         { QStringLiteral("tmphtm.htm"), QStringLiteral("rlskt.js"), QStringLiteral("off.gif"),
-            QStringLiteral("Grüne Taste.png"), QStringLiteral("press.JPG"), QStringLiteral("photo.jpeg") });
+            QStringLiteral("Grüne Taste.png"), QStringLiteral("press.JPG"), QStringLiteral("photo.jpeg"),
+            QStringLiteral("drawn.svg") });
 }
 
 void TestPreviewServer::previewFilesAreServedWithTheirBytesAndType_data()
@@ -509,6 +513,7 @@ void TestPreviewServer::previewFilesAreServedWithTheirBytesAndType_data()
         << "Grüne Taste.png" << pngBytes << QByteArray("image/png");
     QTest::newRow("a JPEG, extension in capitals") << "press.JPG" << jpegBytes << QByteArray("image/jpeg");
     QTest::newRow("a JPEG, long extension") << "photo.jpeg" << jpegBytes << QByteArray("image/jpeg");
+    QTest::newRow("an SVG with a script") << "drawn.svg" << svgBytes << QByteArray("image/svg+xml");
 }
 
 void TestPreviewServer::previewFilesAreServedWithTheirBytesAndType()
@@ -533,6 +538,10 @@ void TestPreviewServer::previewFilesAreServedWithTheirBytesAndType()
     QCOMPARE(got.headers.value("cache-control"), QByteArray("no-store"));
     QCOMPARE(got.headers.value("x-content-type-options"), QByteArray("nosniff"));
     QCOMPARE(got.headers.value("referrer-policy"), QByteArray("no-referrer"));
+    // A picture opened alone runs no script; the page and its script need theirs.
+    QCOMPARE(got.headers.value("content-security-policy"),
+        type.startsWith("image/") ? QByteArray("default-src 'none'; style-src 'unsafe-inline'; sandbox")
+                                  : QByteArray());
     // The watch sees what the server reads, or the tests of what it must not
     // read would prove nothing.
     QVERIFY(watch.opened().contains(name));

@@ -514,6 +514,11 @@ void addCommonHeaders(MHD_Response *response, const char *type)
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     // The page's address holds the token: never hand it to a linked site.
     MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+    // An SVG opened by its own address would otherwise run its script in the
+    // preview's origin; inside the page a picture runs none either way.
+    if (std::strncmp(type, "image/", 6) == 0)
+        MHD_add_response_header(
+            response, "Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox");
 }
 
 MHD_Result queue(
