@@ -35,6 +35,8 @@ run_reported() {
     libraries=$(sed -n 's/^[[:space:]]*[0-9]*:[[:space:]]*file=\([^ ]*\) .*/\1/p' "$work"/ld.* | sort -u)
 }
 
+# AVIF's reader and its codecs come in only at an AVIF picture; these projects have none.
+codecs='libavif|libdav1d|libaom|librav1e|libSvtAv1|libgav1|libyuv'
 window_system='libQt6Gui|libQt6Widgets|libQt6OpenGL|libQt6DBus|libQt6XcbQpa|libX[a-zA-Z0-9]*\.so|libxcb|libxkb|libEGL|libGL|libOpenGL|libwayland|libfontconfig|libfreetype|hoverlux-window'
 
 # name | arguments
@@ -46,6 +48,8 @@ while IFS='|' read -r name arguments; do
         || fail "$name: the loader's report names no Qt Core: $libraries"
     loaded=$(grep -E "$window_system" <<<"$libraries" | tr '\n' ' ')
     [ -z "$loaded" ] && pass "$name: nothing of a window system" || fail "$name: loaded $loaded"
+    loaded=$(grep -E "$codecs" <<<"$libraries" | tr '\n' ' ')
+    [ -z "$loaded" ] && pass "$name: no AVIF codecs" || fail "$name: loaded $loaded"
 done <<CASES
 --print-code|--print-code $work/button.hoverlux
 --export|--export $work/site $work/button.hoverlux

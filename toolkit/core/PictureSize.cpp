@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -182,19 +183,43 @@ bool looksLikeAvif(const Bytes &b)
         && (b.startsWith(8, "avif") || b.startsWith(8, "avis") || b.startsWith(8, "mif1"));
 }
 
+// libavif and the codecs it links are loaded at the first AVIF picture, not
+// by every command-line run.
+struct AvifLibrary
+{
+    decltype(&avifDecoderCreate) create = nullptr;
+    decltype(&avifDecoderSetIOMemory) setIOMemory = nullptr;
+    decltype(&avifDecoderParse) parse = nullptr;
+    decltype(&avifDecoderDestroy) destroy = nullptr;
+
+    AvifLibrary()
+    {
+        void *handle = ::dlopen(HOVERLUX_AVIF_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        create = reinterpret_cast<decltype(create)>(::dlsym(handle, "avifDecoderCreate"));
+        setIOMemory = reinterpret_cast<decltype(setIOMemory)>(::dlsym(handle, "avifDecoderSetIOMemory"));
+        parse = reinterpret_cast<decltype(parse)>(::dlsym(handle, "avifDecoderParse"));
+        destroy = reinterpret_cast<decltype(destroy)>(::dlsym(handle, "avifDecoderDestroy"));
+    }
+    bool isValid() const { return create && setIOMemory && parse && destroy; }
+};
+
 // The size libavif reads from the file's boxes, without decoding a pixel.
 QSize avifSizeFromHead(const QByteArray &head)
 {
-    avifDecoder *decoder = avifDecoderCreate();
+    static const AvifLibrary avif;
+    if (!avif.isValid())
+        return {};
+    avifDecoder *decoder = avif.create();
     if (!decoder)
         return {};
     QSize size;
-    if (avifDecoderSetIOMemory(
-            decoder, reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()))
+    if (avif.setIOMemory(decoder, reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()))
             == AVIF_RESULT_OK
-        && avifDecoderParse(decoder) == AVIF_RESULT_OK)
+        && avif.parse(decoder) == AVIF_RESULT_OK)
         size = checked(decoder->image->width, decoder->image->height);
-    avifDecoderDestroy(decoder);
+    avif.destroy(decoder);
     return size;
 }
 
