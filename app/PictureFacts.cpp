@@ -1,5 +1,6 @@
 #include "PictureFacts.h"
 
+#include "core/AvifLibrary.h"
 #include "core/PictureFile.h"
 #include "core/PictureSize.h"
 #include "core/SafeFile.h"
@@ -11,7 +12,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <avif/avif.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,23 +51,26 @@ bool exceedsReadLimit(QSize size)
 // The first frame of an AVIF picture, empty when it is none or cannot be read.
 QImage readAvif(const QString &path)
 {
-    avifDecoder *decoder = avifDecoderCreate();
+    const AvifLibrary &avif = avifLibrary();
+    if (!avif.isValid())
+        return {};
+    avifDecoder *decoder = avif.decoderCreate();
     if (!decoder)
         return {};
     QImage image;
-    if (avifDecoderSetIOFile(decoder, QFile::encodeName(path).constData()) == AVIF_RESULT_OK
-        && avifDecoderParse(decoder) == AVIF_RESULT_OK && avifDecoderNextImage(decoder) == AVIF_RESULT_OK) {
+    if (avif.decoderSetIOFile(decoder, QFile::encodeName(path).constData()) == AVIF_RESULT_OK
+        && avif.decoderParse(decoder) == AVIF_RESULT_OK && avif.decoderNextImage(decoder) == AVIF_RESULT_OK) {
         image = QImage(int(decoder->image->width), int(decoder->image->height), QImage::Format_RGBA8888);
         avifRGBImage rgb;
-        avifRGBImageSetDefaults(&rgb, decoder->image);
+        avif.rgbImageSetDefaults(&rgb, decoder->image);
         rgb.format = AVIF_RGB_FORMAT_RGBA;
         rgb.depth = 8;
         rgb.pixels = image.bits();
         rgb.rowBytes = uint32_t(image.bytesPerLine());
-        if (image.isNull() || avifImageYUVToRGB(decoder->image, &rgb) != AVIF_RESULT_OK)
+        if (image.isNull() || avif.imageYUVToRGB(decoder->image, &rgb) != AVIF_RESULT_OK)
             image = QImage();
     }
-    avifDecoderDestroy(decoder);
+    avif.decoderDestroy(decoder);
     return image;
 }
 

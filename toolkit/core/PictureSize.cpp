@@ -6,11 +6,12 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <avif/avif.h>
+#include "core/AvifLibrary.h"
 
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -183,47 +184,49 @@ bool looksLikeAvif(const Bytes &b)
         && (b.startsWith(8, "avif") || b.startsWith(8, "avis") || b.startsWith(8, "mif1"));
 }
 
-// libavif and the codecs it links are loaded at the first AVIF picture, not
-// by every command-line run.
-struct AvifLibrary
-{
-    decltype(&avifDecoderCreate) create = nullptr;
-    decltype(&avifDecoderSetIOMemory) setIOMemory = nullptr;
-    decltype(&avifDecoderParse) parse = nullptr;
-    decltype(&avifDecoderDestroy) destroy = nullptr;
-
-    AvifLibrary()
-    {
-        void *handle = ::dlopen(HOVERLUX_AVIF_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        create = reinterpret_cast<decltype(create)>(::dlsym(handle, "avifDecoderCreate"));
-        setIOMemory = reinterpret_cast<decltype(setIOMemory)>(::dlsym(handle, "avifDecoderSetIOMemory"));
-        parse = reinterpret_cast<decltype(parse)>(::dlsym(handle, "avifDecoderParse"));
-        destroy = reinterpret_cast<decltype(destroy)>(::dlsym(handle, "avifDecoderDestroy"));
-    }
-    bool isValid() const { return create && setIOMemory && parse && destroy; }
-};
-
 // The size libavif reads from the file's boxes, without decoding a pixel.
 QSize avifSizeFromHead(const QByteArray &head)
 {
-    static const AvifLibrary avif;
+    const AvifLibrary &avif = avifLibrary();
     if (!avif.isValid())
         return {};
-    avifDecoder *decoder = avif.create();
+    avifDecoder *decoder = avif.decoderCreate();
     if (!decoder)
         return {};
     QSize size;
-    if (avif.setIOMemory(decoder, reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()))
+    if (avif.decoderSetIOMemory(
+            decoder, reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()))
             == AVIF_RESULT_OK
-        && avif.parse(decoder) == AVIF_RESULT_OK)
+        && avif.decoderParse(decoder) == AVIF_RESULT_OK)
         size = checked(decoder->image->width, decoder->image->height);
-    avif.destroy(decoder);
+    avif.decoderDestroy(decoder);
     return size;
 }
 
 } // namespace
+
+const AvifLibrary &avifLibrary()
+{
+    static const AvifLibrary library = [] {
+        AvifLibrary loaded;
+        void *handle = ::dlopen(HOVERLUX_AVIF_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return loaded;
+        const auto resolve = [handle](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+        };
+        resolve(loaded.decoderCreate, "avifDecoderCreate");
+        resolve(loaded.decoderSetIOMemory, "avifDecoderSetIOMemory");
+        resolve(loaded.decoderSetIOFile, "avifDecoderSetIOFile");
+        resolve(loaded.decoderParse, "avifDecoderParse");
+        resolve(loaded.decoderNextImage, "avifDecoderNextImage");
+        resolve(loaded.decoderDestroy, "avifDecoderDestroy");
+        resolve(loaded.rgbImageSetDefaults, "avifRGBImageSetDefaults");
+        resolve(loaded.imageYUVToRGB, "avifImageYUVToRGB");
+        return loaded;
+    }();
+    return library;
+}
 
 QSize pictureSizeFromHead(const QByteArray &head)
 {
