@@ -60,10 +60,13 @@ keys shift+Tab
 check "the image name says its name and value" heard 'Image name'
 
 mark
-keys ctrl+1 ctrl+a
+keys ctrl+1
+# A loaded machine may show the dialog later than the keys come.
+window_named 'Open' >/dev/null || fail "Ctrl+1: the Open dialog did not appear"
+keys ctrl+a
 typed "$work/up.gif"
 keys Return
-sleep 1
+gone 'Open' || fail "the Open dialog did not close on Return"
 check "choosing a picture says its file name and size" heard 'up.gif, 48 × 32 pixels'
 
 # On along the main window: every stop speaks, to the link target.
