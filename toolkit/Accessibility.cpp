@@ -2,11 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+
+#include <memory>
 
 namespace Hoverlux {
 
@@ -91,6 +94,22 @@ void announce(QWidget *window, const QString &text)
     announcement->hide();
     announcement->setAccessibleName(text);
     announcement->show();
+    // A screen reader may pass over what a window shows while a dialog of it
+    // is closing: shown again once the window has the keyboard back.
+    QWidget *top = window->window();
+    if (top->isActiveWindow())
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(qApp, &QApplication::focusChanged, announcement,
+        [announcement, top, text, connection](QWidget *, QWidget *now) {
+            if (!now || now->window() != top)
+                return;
+            QObject::disconnect(*connection);
+            if (announcement->accessibleName() != text)
+                return;
+            announcement->hide();
+            announcement->show();
+        });
 }
 
 void announceValueChanges(QComboBox *combo)
