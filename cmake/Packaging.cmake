@@ -34,7 +34,10 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageDepends.cmake)
 # start a Wayland session, whose platform plugin is a package of its own.
 # Qt reads WebP and SVG pictures, for their tooltips, through plugins that
 # no library check finds.
-set(CPACK_HOVERLUX_EXTRA_DEPENDS "fonts-liberation2, qt6-wayland, qt6-image-formats-plugins, libqt6svg6")
+# The window module reaches Qt's platform windows through its private API,
+# whose binary interface holds for one Qt release only.
+set(CPACK_HOVERLUX_EXTRA_DEPENDS
+    "fonts-liberation2, qt6-wayland, qt6-image-formats-plugins, libqt6svg6, qt6-base-abi (= ${Qt6Core_VERSION})")
 # The desktop's opener, through which Preview, Help and the About links reach
 # the browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")

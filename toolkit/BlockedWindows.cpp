@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
 
 namespace Hoverlux {
 
@@ -37,6 +39,34 @@ QWidget *blockerOf(QWidget *window)
     return blocker;
 }
 
+// How long a Wayland compositor has to act on the dialog's activation before
+// the dialog is mapped afresh: a token's round trip and the focus change take
+// a few milliseconds.
+constexpr int activationGraceMs = 250;
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// A compositor may turn an activation request into a mere urgency mark (sway
+// does by default), which leaves the dialog under the window it blocks, out
+// of sight. A compositor puts a window mapped anew on top and, as it comes
+// from the client that has the keyboard, gives it the keyboard: the dialog's
+// surface is unmapped and mapped again. The widget stays shown throughout,
+// and so does a running exec().
+void mapAgainIfStillBehind(QWidget *dialog, QWidget *blocked)
+{
+    QWindow *blockedWindow = blocked->windowHandle();
+    QWindow *dialogWindow = dialog->windowHandle();
+    if (!blockedWindow || !dialogWindow || QGuiApplication::focusWindow() != blockedWindow)
+        return;
+    if (QPlatformWindow *platformWindow = dialogWindow->handle()) {
+        platformWindow->setVisible(false);
+        platformWindow->setVisible(true);
+    }
+}
+
 class BlockedWindowWatcher : public QObject
 {
 public:
@@ -59,6 +89,13 @@ protected:
                 dialog->raise();
                 dialog->activateWindow();
             });
+            if (onWayland()) {
+                QTimer::singleShot(activationGraceMs, blocker,
+                    [dialog = QPointer<QWidget>(blocker), blocked = QPointer<QWidget>(window)] {
+                        if (dialog && blocked && dialog->isVisible() && blockerOf(blocked) == dialog)
+                            mapAgainIfStillBehind(dialog, blocked);
+                    });
+            }
         }
         return false;
     }

@@ -6,7 +6,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-run}
 
-packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
+packages="cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev zlib1g-dev fonts-dejavu-core fonts-liberation2"
 # The loopback preview server's HTTP library.
 packages="$packages libmicrohttpd-dev"
 # Pictures in WebP and SVG (Qt's plugins) and AVIF (libavif, which Qt 6.4 lacks).

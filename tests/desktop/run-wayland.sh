@@ -11,7 +11,7 @@ exe=$(readlink -f "$1")
 for tool in sway swaymsg python3; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
-cleanup_more() { [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null; }
+cleanup_more() { stop_sway; }
 start_sway || exit 1
 
 "$exe" >"$work/app.log" 2>&1 &

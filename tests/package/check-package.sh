@@ -27,6 +27,10 @@ depends=$(field Depends)
     || fail "Depends lacks fonts-liberation2: $depends"
 [[ ", $depends," == *", qt6-wayland,"* ]] && pass "Depends on qt6-wayland" \
     || fail "Depends lacks qt6-wayland: $depends"
+# The window module uses Qt's private platform-window API.
+qt_version=$(qtpaths6 --qt-version)
+[[ ", $depends," == *", qt6-base-abi (= $qt_version),"* ]] && pass "Depends on Qt $qt_version's private ABI" \
+    || fail "Depends lacks qt6-base-abi (= $qt_version): $depends"
 [[ "$depends" =~ libqt6gui6\ \(\>=\ [0-9.]+\) && "$depends" =~ libqt6widgets6 && "$depends" =~ libc6 ]] \
     && pass "Depends holds the libraries' packages" || fail "Depends: $depends"
 [[ "$depends" != *qt6-qpa-plugins* ]] && pass "no dependency on qt6-qpa-plugins" || fail "Depends: $depends"
