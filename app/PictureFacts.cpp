@@ -79,6 +79,28 @@ QString pixelSizeText(QSize size)
     return QStringLiteral("%1 \u00d7 %2").arg(size.width()).arg(size.height());
 }
 
+// Opens the picture at path for reading into file and gives its size in
+// bytes, or says why it cannot be read. Opened here rather than by the
+// reader, which calls every failure to open "File not found": the system's
+// own reason is the one to give. Non-blocking, so that a named pipe called
+// like a picture holds nothing up.
+bool openPicture(const QString &path, QFile &file, qint64 &fileSize, QString &problem)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        problem = errno == ENOENT ? QStringLiteral("File not found") : systemErrorText(errno);
+        return false;
+    }
+    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem = QStringLiteral("Not a file");
+        return false;
+    }
+    fileSize = status.st_size;
+    return true;
+}
+
 } // namespace
 
 bool isUsablePicture(const QString &path)
@@ -116,22 +138,9 @@ PictureFacts readPictureFacts(const QString &path, qreal deviceScale)
         facts.problem = QStringLiteral("No picture chosen");
         return facts;
     }
-    // Opened here rather than by the reader, which calls every failure to
-    // open "File not found": the system's own reason is the one to give.
-    // Non-blocking, so that a named pipe called like a picture does not hold the tooltip.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        facts.problem = errno == ENOENT ? QStringLiteral("File not found") : systemErrorText(errno);
-        return facts;
-    }
     QFile file;
-    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        facts.problem = QStringLiteral("Not a file");
+    if (!openPicture(path, file, facts.fileSize, facts.problem))
         return facts;
-    }
-    facts.fileSize = status.st_size;
 
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -182,19 +191,9 @@ struct HeaderFacts
 HeaderFacts readHeaderFacts(const QString &path)
 {
     HeaderFacts facts;
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        facts.problem = errno == ENOENT ? QStringLiteral("File not found") : systemErrorText(errno);
-        return facts;
-    }
     QFile file;
-    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        facts.problem = QStringLiteral("Not a file");
+    if (!openPicture(path, file, facts.fileSize, facts.problem))
         return facts;
-    }
-    facts.fileSize = status.st_size;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     facts.size = reader.size();

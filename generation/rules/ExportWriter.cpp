@@ -240,12 +240,16 @@ QString recoverInterruptedExport(const ExportFolder &folder)
     return FolderTransaction::recover(folder.path(), folder.fd());
 }
 
-QString writeExport(const QList<ExportFile> &files, const ExportFolder &folder, QString *recovered)
+namespace {
+
+// Puts into the transaction each file that is not in place already (where is
+// the folder, as alreadyInPlace takes it) and commits it.
+template <typename Where>
+QString commitExport(
+    FolderTransaction &transaction, const QList<ExportFile> &files, const Where &where, QString *recovered)
 {
-    folder.checkUnchanged();
-    FolderTransaction transaction(folder.path(), folder.fd());
     for (const ExportFile &file : files) {
-        if (alreadyInPlace(file, folder.fd()))
+        if (alreadyInPlace(file, where))
             continue;
         if (file.sourcePath.isEmpty())
             transaction.addFile(file.name, file.content);
@@ -256,6 +260,15 @@ QString writeExport(const QList<ExportFile> &files, const ExportFolder &folder, 
     if (recovered)
         *recovered = transaction.recovered();
     return files.isEmpty() ? QString() : transaction.pathOf(files.constLast().name);
+}
+
+} // namespace
+
+QString writeExport(const QList<ExportFile> &files, const ExportFolder &folder, QString *recovered)
+{
+    folder.checkUnchanged();
+    FolderTransaction transaction(folder.path(), folder.fd());
+    return commitExport(transaction, files, folder.fd(), recovered);
 }
 
 QString recoverInterruptedExport(const QString &folder)
@@ -271,19 +284,7 @@ QString recoverInterruptedExports()
 QString writeExport(const QList<ExportFile> &files, const QString &folder, QString *recovered)
 {
     FolderTransaction transaction(folder);
-    const QDir dir(folder);
-    for (const ExportFile &file : files) {
-        if (alreadyInPlace(file, dir))
-            continue;
-        if (file.sourcePath.isEmpty())
-            transaction.addFile(file.name, file.content);
-        else
-            transaction.addCopy(file.name, openExportPicture(file.sourcePath), file.sourcePath);
-    }
-    transaction.commit();
-    if (recovered)
-        *recovered = transaction.recovered();
-    return files.isEmpty() ? QString() : transaction.pathOf(files.constLast().name);
+    return commitExport(transaction, files, QDir(folder), recovered);
 }
 
 } // namespace Hoverlux

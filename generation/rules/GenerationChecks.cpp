@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QList>
 
+#include <array>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,6 +21,23 @@ struct Picture
     QString role;
     QString path;
 };
+
+// The three pictures, each with its switch and its role in messages.
+struct SwitchedPicture
+{
+    bool switchedOn;
+    const QString &path;
+    const char16_t *role;
+};
+
+std::array<SwitchedPicture, 3> switchedPictures(const RolloverSettings &settings)
+{
+    return { {
+        { true, settings.upPath, u"primary" },
+        { settings.secondImage, settings.downPath, u"secondary" },
+        { settings.onClickImage, settings.clickPath, u"on-click" },
+    } };
+}
 
 // What the rollover script reaches through the page: the image element as
 // document[NAME], and the image objects NAMEup, NAMEdown and NAMEclick as
@@ -95,16 +113,7 @@ QString generationRefusal(const RolloverSettings &settings)
     if (generationRefused(settings))
         return QString(chooseImagesFirstMessage);
     // A picture switched on but never chosen would be read as a file "None".
-    const struct
-    {
-        bool switchedOn;
-        const QString &path;
-        const char16_t *role;
-    } pictures[] = {
-        { true, settings.upPath, u"primary" },
-        { settings.secondImage, settings.downPath, u"secondary" },
-        { settings.onClickImage, settings.clickPath, u"on-click" },
-    };
+    const auto pictures = switchedPictures(settings);
     for (const auto &picture : pictures) {
         if (picture.switchedOn && !isPictureChosen(picture.path))
             return u"Choose the %1 picture first"_s.arg(QStringView(picture.role));
@@ -129,16 +138,7 @@ QString generationRefusal(const RolloverSettings &settings)
 
 QString pictureRefusal(const RolloverSettings &settings)
 {
-    const struct
-    {
-        bool switchedOn;
-        const QString &path;
-        const char16_t *role;
-    } pictures[] = {
-        { true, settings.upPath, u"primary" },
-        { settings.secondImage, settings.downPath, u"secondary" },
-        { settings.onClickImage, settings.clickPath, u"on-click" },
-    };
+    const auto pictures = switchedPictures(settings);
     for (const auto &picture : pictures) {
         if (!picture.switchedOn || !isPictureChosen(picture.path))
             continue;

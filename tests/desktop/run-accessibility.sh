@@ -10,13 +10,8 @@ set -u
 exe=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/session.sh"
-launcher=/usr/libexec/at-spi-bus-launcher
-bus_pid=""
-launcher_pid=""
-cleanup_more() {
-    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-}
+. "$here/lib/accessibility-bus.sh"
+cleanup_more() { stop_accessibility_bus; }
 
 if [ ! -x "$launcher" ] || ! command -v dbus-daemon >/dev/null || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
     echo "at-spi2-core, dbus-daemon or python3-pyatspi is missing: run tools/install-deps.sh test"
@@ -26,21 +21,7 @@ fi
 start_display || exit 1
 start_window_manager "$work/openbox.log"
 
-# A session bus of this test's own; its socket goes under /tmp, short
-# whatever the work folder's path.
-dbus-daemon --session --nofork --address=unix:tmpdir=/tmp --print-address=3 3>"$work/bus-address" &
-bus_pid=$!
-for _ in $(seq 50); do [ -s "$work/bus-address" ] && break; sleep 0.1; done
-export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-address")
-unset AT_SPI_BUS_ADDRESS
-"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-launcher_pid=$!
-# Asked without activating it, so that the bus starts no launcher of its own.
-for _ in $(seq 50); do
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true && break
-    sleep 0.1
-done
+start_accessibility_bus || exit 1
 
 start_shown env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$exe"
 sleep 1

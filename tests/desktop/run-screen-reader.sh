@@ -21,7 +21,7 @@ fi
 start_display || exit 1
 start_window_manager "$work/openbox.log"
 record_desktop_open
-start_accessibility_bus || exit 1
+start_listening_session || exit 1
 start_orca || exit 1
 
 mkdir -p "$work/export"

@@ -1,12 +1,9 @@
-# Sourced by the desktop tests that listen as a screen reader user does: a
-# session bus of the test's own with the accessibility bus that Debian's
-# at-spi2-core launcher starts on it, and Orca 43 with its debug log, where it
-# writes every phrase it speaks ("SPEECH OUTPUT: '…'") whether or not a voice
-# can be heard. HOME and the XDG folders are the test's own, so that Orca
-# keeps its settings there, for root and any other user alike.
-launcher=/usr/libexec/at-spi-bus-launcher
-bus_pid=""
-launcher_pid=""
+# Sourced by the desktop tests that listen as a screen reader user does: the
+# accessibility bus (accessibility-bus.sh) and Orca 43 with its debug log,
+# where it writes every phrase it speaks ("SPEECH OUTPUT: '…'") whether or
+# not a voice can be heard. HOME and the XDG folders are the test's own, so
+# that Orca keeps its settings there, for root and any other user alike.
+. "$(dirname "${BASH_SOURCE[0]}")/accessibility-bus.sh"
 orca_pid=""
 cleanup_more() {
     # Orca takes a moment to end, and a second one of the same user would
@@ -15,8 +12,7 @@ cleanup_more() {
         for _ in $(seq 50); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
         kill -KILL "$orca_pid" 2>/dev/null
     fi
-    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+    stop_accessibility_bus
 }
 
 screen_reader_missing() {
@@ -26,27 +22,13 @@ screen_reader_missing() {
     return 0
 }
 
-start_accessibility_bus() {
+# The test's own home and folders, then the buses.
+start_listening_session() {
     export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
     export XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    # Its socket goes under /tmp, short whatever the work folder's path.
-    dbus-daemon --session --nofork --address=unix:tmpdir=/tmp --print-address=3 3>"$work/bus-address" 2>"$work/bus.log" &
-    bus_pid=$!
-    for _ in $(seq 50); do [ -s "$work/bus-address" ] && break; sleep 0.1; done
-    export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-address")
-    unset AT_SPI_BUS_ADDRESS
-    "$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-    launcher_pid=$!
-    # Asked without activating it, so that the bus starts no launcher of its own.
-    for _ in $(seq 50); do
-        gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-            --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true && return 0
-        sleep 0.1
-    done
-    fail "the accessibility bus did not start: $(cat "$work/launcher.log")"
-    return 1
+    start_accessibility_bus
 }
 
 # Starts Orca, logging to $work/orca.log, and waits until it has spoken.
