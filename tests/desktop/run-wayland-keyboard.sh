@@ -23,25 +23,28 @@ main='Hoverlux 1.2'
 keys() { wtype -d 40 "$@"; sleep 0.3; }
 typed() { wtype -d 10 -- "$1"; sleep 0.3; }
 
-# The dialog TITLE, just opened by KEYS: shown and focused; still on top and
-# focused after the main window is activated; gone after LEAVE (keys), with
-# the main window focused again.
+# The dialog TITLE, just opened: shown and focused; still on top and focused
+# after the main window, and then each window it blocks besides (the rest of
+# the arguments), is activated; gone after LEAVE (keys).
 dialog_round() {
-    local title=$1 leave=$2
+    local title=$1 leave=$2 blocked
+    shift 2
     if ! sway_shown "$title"; then
         fail "'$title' did not open: $(sway_stack | tr '\n' ' ')"
         return 1
     fi
     check "'$title' opens focused, on top" sway_on_top "$title"
-    sway_focus "$main"
-    if sway_on_top "$title"; then
-        pass "'$title' stays above the main window when that is activated"
-    else
-        fail "'$title' is not above the activated main window: $(sway_stack | tr '\n' ' ')"
-        # On to the next check with the dialog in reach.
-        sway_focus "$title"
-        sway_on_top "$title"
-    fi
+    for blocked in "$main" "$@"; do
+        sway_focus "$blocked"
+        if sway_on_top "$title"; then
+            pass "'$title' stays above '$blocked' when that is activated"
+        else
+            fail "'$title' is not above the activated '$blocked': $(sway_stack | tr '\n' ' ')"
+            # On to the next check with the dialog in reach.
+            sway_focus "$title"
+            sway_on_top "$title"
+        fi
+    done
     # shellcheck disable=SC2086
     keys $leave
     check "'$title' is left by keys ($leave)" sway_gone "$title"
@@ -108,7 +111,7 @@ if sway_shown 'Generate code'; then
     sway_focus "$main"
     check "'Generate code' stays above the main window when that is activated" sway_on_top 'Generate code'
     keys -k Return
-    dialog_round 'Save rollover script' '-k Escape'
+    dialog_round 'Save rollover script' '-k Escape' 'Generate code'
     check "the Generate dialog has the keyboard back" sway_on_top 'Generate code'
     keys -k Tab -k Return
     if sway_shown 'Code'; then
@@ -117,7 +120,7 @@ if sway_shown 'Generate code'; then
         clip=$(timeout 5 wl-paste -n 2>&1)
         check "Get code's head line reaches the clipboard: '$clip'" grep -q '<script' <<<"$clip"
     fi
-    dialog_round 'Code' '-k Escape'
+    dialog_round 'Code' '-k Escape' 'Generate code'
     check "Escape on the code window closes the Generate dialog too" sway_gone 'Generate code'
 else
     fail "Generate did not open: $(sway_stack | tr '\n' ' ')"
