@@ -18,6 +18,7 @@ TForm2::TForm2(QWidget *parent)
     setBorderIcons(0);
     setClientSize(492, 284);
     ui->setupUi(client());
+    m_scriptsCaption = ui->Label3->text();
     // The one-line labels fit their text in whatever font stands in for the
     // one asked for.
     ui->Label1->adjustSize();
@@ -29,9 +30,15 @@ TForm2::TForm2(QWidget *parent)
 
 TForm2::~TForm2() = default;
 
-void TForm2::showCode(TForm *opener, const QStringList &headLines, const QStringList &bodyLines)
+void TForm2::showCode(
+    TForm *opener, Hoverlux::CodeStyle style, const QStringList &headLines, const QStringList &bodyLines)
 {
     setOpener(opener);
+    // The modern code has no script to put beside the page, only its stylesheet.
+    ui->Label3->setText(style == Hoverlux::CodeStyle::Modern
+            ? QStringLiteral("Insert this code in your *.htm file and put "
+                             "the *.css style sheet and the images on its same folder:")
+            : m_scriptsCaption);
     show();
     for (const QString &line : headLines)
         ui->FlatMemo1->appendLine(line);

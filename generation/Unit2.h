@@ -1,6 +1,9 @@
 #pragma once
 
 #include "TForm.h"
+#include "rules/ModernCode.h"
+
+#include <QString>
 
 #include <memory>
 
@@ -20,14 +23,19 @@ public:
 
     std::unique_ptr<Ui::TForm2> ui;
 
-    // Shows the window above opener with the head line and the body lines;
-    // OK later closes the opener too.
-    void showCode(TForm *opener, const QStringList &headLines, const QStringList &bodyLines);
+    // Shows the window above opener with the head line and the body lines of
+    // the code in style; OK later closes the opener too.
+    void showCode(
+        TForm *opener, Hoverlux::CodeStyle style, const QStringList &headLines, const QStringList &bodyLines);
 
     void FlatButton1Click();
 
     // Escape and a close the window manager offers anyway do what OK does.
     void CloseRequest() override;
+
+private:
+    // Label3 as the form has it, which speaks of the classic code's scripts.
+    QString m_scriptsCaption;
 };
 
 extern TForm2 *Form2;

@@ -10,7 +10,8 @@ namespace Ui {
 class TForm5;
 }
 
-// The Generate dialog: save the script, or get the code for the page.
+// The Generate dialog: save the script (or stylesheet), or get the code for
+// the page.
 class TForm5 : public TForm
 {
     Q_OBJECT
@@ -29,11 +30,17 @@ public:
 
 protected:
     void FormClose(CloseAction &action) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     Hoverlux::Project settings() const;
+    // Says what the buttons save and include for the code style chosen now.
+    void explainSteps();
 
     const Hoverlux::SettingsSource &m_source;
+    // Label1 and Label2 as the form has them, for the classic code's script.
+    QString m_saveScriptCaption;
+    QString m_includeScriptCaption;
 };
 
 extern TForm5 *Form5;

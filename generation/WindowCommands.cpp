@@ -139,8 +139,12 @@ QString WindowCommandHost::askFileName(const QString &proposedName)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("JavaScript files (*.js)"));
-    dialog.setDefaultSuffix(QStringLiteral("js"));
+    // The proposed name says what is saved: the script of the classic code,
+    // the stylesheet of the modern one.
+    const bool styleSheet = QFileInfo(proposedName).suffix() == QLatin1String("css");
+    dialog.setNameFilter(
+        styleSheet ? QStringLiteral("Style sheets (*.css)") : QStringLiteral("JavaScript files (*.js)"));
+    dialog.setDefaultSuffix(styleSheet ? QStringLiteral("css") : QStringLiteral("js"));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setDirectory(lastSaveFolder().isEmpty() ? QDir::homePath() : lastSaveFolder());
     dialog.selectFile(proposedName);

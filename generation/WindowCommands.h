@@ -51,9 +51,9 @@ private:
 };
 
 // The save command, run by the Generate dialog's Save and by File > Save:
-// refuses like Get code, otherwise asks for a JavaScript file name and saves
-// the script file there (see runSave). The folder saved into is offered again
-// at the next save of the run.
+// refuses like Get code, otherwise asks for a file name of the kind the code
+// style saves, a script or a stylesheet, and saves the file there (see
+// runSave). The folder saved into is offered again at the next save of the run.
 void saveFromWindow(QWidget *opener, const Project &settings, const QString &scriptPath);
 
 } // namespace Hoverlux

@@ -35,7 +35,8 @@ public:
     virtual void removeMadeFolders() { }
     // Whether the files the folder holds under export names may be replaced.
     virtual bool confirmReplacing(const QString &folder, const QStringList &existing) = 0;
-    // The file to save the script as, proposed proposedName; empty to stop.
+    // The file to save the script (or stylesheet) as, proposed proposedName,
+    // whose suffix is the kind of file saved; empty to stop.
     virtual QString askFileName(const QString &proposedName) = 0;
     // Around the questions of one export: from the folder to the written files.
     virtual void beginQuestions() { }

@@ -16,9 +16,11 @@
 #include "ui_Unit5.h"
 #include "ui_Unit6.h"
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -113,6 +115,62 @@ private Q_SLOTS:
         QTRY_VERIFY(refused);
         QVERIFY(!Form2->isVisible());
         QTest::mouseClick(Form5->ui->FlatButton3, Qt::LeftButton);
+    }
+
+    void captionsNameTheFileOfTheStyle_data()
+    {
+        QTest::addColumn<bool>("modern");
+        QTest::addColumn<QString>("saveCaption");
+        QTest::addColumn<QString>("getCodeCaption");
+        QTest::addColumn<QString>("codeCaption");
+        QTest::newRow("classic")
+            << false
+            << u"Save the rollover script to a *.js file which will be included into your html page."_s
+            << u"Get the code needed to include the *.js files into your html page and activate the rollover."_s
+            << u"Insert this code in your *.htm file and put the *.js scripts and the images on its same folder:"_s;
+        QTest::newRow("modern")
+            << true
+            << u"Save the rollover style sheet to a *.css file which will be included into your html page."_s
+            << u"Get the code needed to include the *.css file into your html page and activate the rollover."_s
+            << u"Insert this code in your *.htm file and put the *.css style sheet "
+               u"and the images on its same folder:"_s;
+    }
+
+    // The Generate dialog, shown once in the other style and then in this
+    // one, and the code window say which file goes beside the page, in the
+    // room the captions have.
+    void captionsNameTheFileOfTheStyle()
+    {
+        QFETCH(bool, modern);
+        QFETCH(QString, saveCaption);
+        QFETCH(QString, getCodeCaption);
+        QFETCH(QString, codeCaption);
+        nameTheImage();
+        (modern ? Form1->ClassicStyle1 : Form1->ModernStyle1)->trigger();
+        QCOMPARE(codeWindowLines().constFirst() == Hoverlux::modernHeadLine(), !modern);
+        (modern ? Form1->ModernStyle1 : Form1->ClassicStyle1)->trigger();
+
+        QTest::mouseClick(Form1->ui->FlatButton1, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(Form5));
+        const auto &steps = *Form5->ui;
+        const auto description = [](QWidget *button) {
+            return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description);
+        };
+        QCOMPARE(steps.Label1->text(), saveCaption);
+        QCOMPARE(description(steps.FlatButton1), saveCaption);
+        QCOMPARE(steps.Label2->text(), getCodeCaption);
+        QCOMPARE(description(steps.FlatButton2), getCodeCaption);
+        // Their room was fitted to the font at the first showing, in the other style.
+        for (QLabel *label : { steps.Label1, steps.Label2 })
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+
+        QTest::mouseClick(steps.FlatButton2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        QLabel *code = Form2->ui->Label3;
+        QCOMPARE(code->text(), codeCaption);
+        // Two lines at most, which is what the form has room for.
+        QVERIFY(code->heightForWidth(code->width()) <= 2 * code->heightForWidth(QWIDGETSIZE_MAX));
+        QTest::mouseClick(Form2->ui->FlatButton1, Qt::LeftButton);
     }
 
     void choiceIsRememberedForTheNextRun()

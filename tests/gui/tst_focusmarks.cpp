@@ -82,8 +82,8 @@ private Q_SLOTS:
         TForm *form = windowNamed(window);
         if (window == u"code") {
             Form1->ui->secondimagecheck->setChecked(true);
-            Form2->showCode(
-                Form5, { u"<script src=\"yourscript.js\"></script>"_s }, { u"<a href=\"#\">x</a>"_s });
+            Form2->showCode(Form5, Hoverlux::CodeStyle::Classic,
+                { u"<script src=\"yourscript.js\"></script>"_s }, { u"<a href=\"#\">x</a>"_s });
         } else if (form != Form1) {
             form->show();
         }

@@ -8,14 +8,19 @@
 #include "OrdinaryFileRights.h"
 #include "Unit1.h"
 #include "Unit5.h"
+#include "Unit6.h"
 #include "Windows.h"
+#include "core/ProjectDocument.h"
+#include "rules/ModernCode.h"
 
 #include "ui_Unit1.h"
 #include "ui_Unit5.h"
+#include "ui_Unit6.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,7 +108,17 @@ class SaveCommandTest : public GuiTestBase
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_folder;
+    QTemporaryDir m_home;
 
+public:
+    SaveCommandTest()
+    {
+        // The code style chosen goes to a settings file of this test's own,
+        // so that the tests that run beside it keep the classic default.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path());
+    }
+
+private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
 
     // What the saved file must hold for the settings of useTestPictures():
@@ -167,6 +182,7 @@ class SaveCommandTest : public GuiTestBase
 
     void releaseFixtures() override
     {
+        Hoverlux::ProjectDocument::rememberCodeStyle(Hoverlux::CodeStyle::Classic);
         QFile::setPermissions(path(u"locked"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_folder.reset();
     }
@@ -225,13 +241,56 @@ private Q_SLOTS:
         verifyOpenerAfterwards(openerWindow);
     }
 
-    void nameWithoutExtensionGetsJs()
+    void dialogAsksForTheFileOfTheStyle_data()
     {
+        QTest::addColumn<bool>("modern");
+        QTest::addColumn<QString>("proposedName");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("classic") << false << u"yourscript.js"_s << u"JavaScript files (*.js)"_s << u"js"_s
+                                 << expectedScriptFile();
+        QTest::newRow("modern") << true << u"hoverlux.css"_s << u"Style sheets (*.css)"_s << u"css"_s
+                                << Hoverlux::modernStylesheet();
+    }
+
+    // The dialog lists the files of the kind saved, and a name typed without
+    // a suffix gets that kind's.
+    void dialogAsksForTheFileOfTheStyle()
+    {
+        QFETCH(bool, modern);
+        QFETCH(QString, proposedName);
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, content);
+        (modern ? Form1->ModernStyle1 : Form1->ClassicStyle1)->trigger();
+        // What the modern code needs that the classic one does without.
+        ImageAppeareance->ui->SetAltCheck->setChecked(true);
+        ImageAppeareance->ui->AltTag->setText(u"Next page"_s);
+
+        QString proposed;
+        QStringList filters;
+        QString defaultSuffix;
         ModalDriver driver;
-        driver.then(ModalDriver::chooseFile(path(u"rollover"_s)));
+        driver.then(ModalDriver::inspect(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                if (!dialog)
+                    return;
+                if (auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
+                    proposed = edit->text();
+                filters = dialog->nameFilters();
+                defaultSuffix = dialog->defaultSuffix();
+            },
+            ModalDriver::chooseFile(path(u"rollover"_s))));
         runSave(u"Generate dialog"_s);
         QVERIFY2(driver.finished(), qPrintable(driver.problems().join(u'\n')));
-        QCOMPARE(readAll(path(u"rollover.js"_s)), expectedScriptFile());
+        QCOMPARE(proposed, proposedName);
+        QCOMPARE(filters, QStringList { filter });
+        QCOMPARE(defaultSuffix, suffix);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { u"rollover."_s + suffix });
+        QCOMPARE(readAll(path(u"rollover."_s + suffix)), content);
     }
 
     void replacingIsConfirmedFirst_data()
