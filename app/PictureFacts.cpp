@@ -51,26 +51,24 @@ bool exceedsReadLimit(QSize size)
 // The first frame of an AVIF picture, empty when it is none or cannot be read.
 QImage readAvif(const QString &path)
 {
-    const AvifLibrary &avif = avifLibrary();
-    if (!avif.isValid())
-        return {};
-    avifDecoder *decoder = avif.decoderCreate();
+    const AvifDecoder decoder;
     if (!decoder)
         return {};
-    QImage image;
-    if (avif.decoderSetIOFile(decoder, QFile::encodeName(path).constData()) == AVIF_RESULT_OK
-        && avif.decoderParse(decoder) == AVIF_RESULT_OK && avif.decoderNextImage(decoder) == AVIF_RESULT_OK) {
-        image = QImage(int(decoder->image->width), int(decoder->image->height), QImage::Format_RGBA8888);
-        avifRGBImage rgb;
-        avif.rgbImageSetDefaults(&rgb, decoder->image);
-        rgb.format = AVIF_RGB_FORMAT_RGBA;
-        rgb.depth = 8;
-        rgb.pixels = image.bits();
-        rgb.rowBytes = uint32_t(image.bytesPerLine());
-        if (image.isNull() || avif.imageYUVToRGB(decoder->image, &rgb) != AVIF_RESULT_OK)
-            image = QImage();
-    }
-    avif.decoderDestroy(decoder);
+    const AvifLibrary &avif = decoder.library();
+    if (avif.decoderSetIOFile(decoder.get(), QFile::encodeName(path).constData()) != AVIF_RESULT_OK
+        || avif.decoderParse(decoder.get()) != AVIF_RESULT_OK
+        || avif.decoderNextImage(decoder.get()) != AVIF_RESULT_OK)
+        return {};
+    const avifImage *frame = decoder.get()->image;
+    QImage image(int(frame->width), int(frame->height), QImage::Format_RGBA8888);
+    avifRGBImage rgb;
+    avif.rgbImageSetDefaults(&rgb, frame);
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.depth = 8;
+    rgb.pixels = image.bits();
+    rgb.rowBytes = uint32_t(image.bytesPerLine());
+    if (image.isNull() || avif.imageYUVToRGB(frame, &rgb) != AVIF_RESULT_OK)
+        return {};
     return image;
 }
 

@@ -187,20 +187,16 @@ bool looksLikeAvif(const Bytes &b)
 // The size libavif reads from the file's boxes, without decoding a pixel.
 QSize avifSizeFromHead(const QByteArray &head)
 {
-    const AvifLibrary &avif = avifLibrary();
-    if (!avif.isValid())
-        return {};
-    avifDecoder *decoder = avif.decoderCreate();
+    const AvifDecoder decoder;
     if (!decoder)
         return {};
-    QSize size;
+    const AvifLibrary &avif = decoder.library();
     if (avif.decoderSetIOMemory(
-            decoder, reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()))
-            == AVIF_RESULT_OK
-        && avif.decoderParse(decoder) == AVIF_RESULT_OK)
-        size = checked(decoder->image->width, decoder->image->height);
-    avif.decoderDestroy(decoder);
-    return size;
+            decoder.get(), reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()))
+            != AVIF_RESULT_OK
+        || avif.decoderParse(decoder.get()) != AVIF_RESULT_OK)
+        return {};
+    return checked(decoder.get()->image->width, decoder.get()->image->height);
 }
 
 } // namespace
