@@ -1,6 +1,7 @@
 #include "core/Commands.h"
 
 #include "core/Exception.h"
+#include "core/MadeFolders.h"
 #include "core/RolloverOutput.h"
 #include "rules/ExportWriter.h"
 #include "rules/GenerationChecks.h"
@@ -119,7 +120,11 @@ bool runExport(const Project &settings, CommandHost &host)
         const QString folder = host.askFolder();
         // Whatever ends the export before its files are in place takes away
         // the folders made for it.
-        auto removeMade = qScopeGuard([&host] { host.removeMadeFolders(); });
+        MadeFolders madePictureFolders;
+        auto removeMade = qScopeGuard([&host, &madePictureFolders] {
+            removeMadeFolders(madePictureFolders);
+            host.removeMadeFolders();
+        });
         if (folder.isEmpty())
             return false;
         // Held from here to the write: the files go where the question asked.
@@ -128,12 +133,13 @@ bool runExport(const Project &settings, CommandHost &host)
         // afterwards is what the question below lists.
         if (const QString found = recoverInterruptedExport(held); !found.isEmpty())
             host.tellRecovered(found);
-        const QString pictureFolder = below.isEmpty() ? folder : QDir(folder).filePath(below);
         std::optional<ExportFolder> heldPictures;
-        if (!below.isEmpty() && QFileInfo(pictureFolder).isDir()) {
-            heldPictures.emplace(pictureFolder);
-            if (const QString found = recoverInterruptedExport(*heldPictures); !found.isEmpty())
-                host.tellRecovered(found);
+        if (!below.isEmpty()) {
+            heldPictures = held.below(below);
+            if (heldPictures) {
+                if (const QString found = recoverInterruptedExport(*heldPictures); !found.isEmpty())
+                    host.tellRecovered(found);
+            }
         }
         const auto conflicts
             = [&](const QList<ExportFile> &those, const ExportFolder &in, const QString &shownAs) {
@@ -151,12 +157,8 @@ bool runExport(const Project &settings, CommandHost &host)
             return false;
         QString found;
         if (!pictureFiles.isEmpty()) {
-            if (!heldPictures) {
-                if (!QDir().mkpath(pictureFolder))
-                    throw Exception(
-                        u"Cannot make the pictures folder %1"_s.arg(QDir::toNativeSeparators(pictureFolder)));
-                heldPictures.emplace(pictureFolder);
-            }
+            if (!heldPictures)
+                heldPictures = held.below(below, &madePictureFolders.made);
             writeExport(pictureFiles, *heldPictures, &found);
             if (!found.isEmpty())
                 host.tellRecovered(found);

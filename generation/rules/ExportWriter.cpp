@@ -199,6 +199,65 @@ ExportFolder::ExportFolder(const QString &path)
     m_inode = held.st_ino;
 }
 
+ExportFolder::ExportFolder(QString path, FileHandle dir)
+    : m_path(std::move(path))
+    , m_dir(std::move(dir))
+{
+    struct stat held
+    {
+    };
+    if (::fstat(m_dir.fd(), &held) != 0)
+        refuseFolder(m_path, systemErrorText(errno));
+    m_device = held.st_dev;
+    m_inode = held.st_ino;
+    // What the descriptor holds, links along the way resolved.
+    const QString procEntry = QStringLiteral("/proc/self/fd/%1").arg(m_dir.fd());
+    const QString resolved = QFileInfo(procEntry).symLinkTarget();
+    m_resolved = resolved.isEmpty() ? m_path : resolved;
+}
+
+std::optional<ExportFolder> ExportFolder::below(const QString &relative, QStringList *made) const
+{
+    QString path = m_path;
+    FileHandle step(::fcntl(m_dir.fd(), F_DUPFD_CLOEXEC, 0));
+    if (!step.isOpen())
+        refuseFolder(path, systemErrorText(errno));
+    for (const QString &name : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("."))
+            continue;
+        path += QLatin1Char('/') + name;
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat entry
+        {
+        };
+        if (::fstatat(step.fd(), encoded.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                refuseFolder(path, systemErrorText(errno));
+            if (!made)
+                return std::nullopt;
+            if (::mkdirat(step.fd(), encoded.constData(), 0777) != 0)
+                refuseFolder(path, systemErrorText(errno));
+            *made << path;
+        } else if (S_ISLNK(entry.st_mode)) {
+            struct stat target
+            {
+            };
+            if (::fstatat(step.fd(), encoded.constData(), &target, 0) != 0)
+                refuseFolder(path, QStringLiteral("it is a link that leads nowhere"));
+            if (entry.st_uid != ::geteuid() || target.st_uid != ::geteuid())
+                refuseFolder(path,
+                    QStringLiteral("it is a link, and another user owns the link or the folder it leads to"));
+        }
+        const bool followLink = S_ISLNK(entry.st_mode);
+        FileHandle next(::openat(step.fd(), encoded.constData(),
+            O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+        if (!next.isOpen())
+            refuseFolder(path, systemErrorText(errno == ELOOP ? ENOTDIR : errno));
+        step = std::move(next);
+    }
+    return ExportFolder(path, std::move(step));
+}
+
 void ExportFolder::checkUnchanged() const
 {
     struct stat now

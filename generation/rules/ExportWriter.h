@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <sys/types.h>
 
 namespace Hoverlux {
@@ -52,7 +54,19 @@ public:
     // held (moved, or replaced by a link or another folder).
     void checkUnchanged() const;
 
+    // The folder that relative (steps joined by /, none of them "..") names
+    // below this one, reached step by step through each step's descriptor,
+    // so that no name along the way can lead the export elsewhere. A step
+    // that is a link is followed only when the link and the folder it leads
+    // to are the user's own, as for the export folder itself. With made,
+    // missing steps are made and listed there, deepest last; without, a
+    // missing step gives none. Throws Hoverlux::Exception naming the step
+    // and why it cannot be used.
+    std::optional<ExportFolder> below(const QString &relative, QStringList *made = nullptr) const;
+
 private:
+    ExportFolder(QString path, FileHandle dir);
+
     QString m_path;
     // What the name led to when it was chosen: the path itself, or the
     // folder the user's own link led to.

@@ -27,6 +27,7 @@ public:
     QString fileName; // what askFileName answers
     bool replace = false; // what confirmReplacing answers
     bool goOn = true; // what askToContinue answers
+    std::function<void()> whileAskedToReplace; // what happens meanwhile
 
     QStringList events; // every call, in order
     QStringList refusals;
@@ -65,6 +66,8 @@ public:
     bool confirmReplacing(const QString &, const QStringList &existing) override
     {
         events << u"confirmReplacing "_s + existing.join(u',');
+        if (whileAskedToReplace)
+            whileAskedToReplace();
         return replace;
     }
     QString askFileName(const QString &proposedName) override
@@ -317,6 +320,33 @@ private Q_SLOTS:
         QVERIFY(!runExport(second, third));
         QCOMPARE(third.events,
             (QStringList { u"begin"_s, u"askFolder"_s, u"confirmReplacing on.gif"_s, u"end"_s }));
+    }
+
+    // The pictures folder is made only once the question is answered, and
+    // taken away again, step by step, when the export fails after all.
+    void picturesFolderMadeForAFailedExportIsTakenAway()
+    {
+        Project project = example();
+        project.codeStyle = CodeStyle::Modern;
+        project.appearance.altEnabled = true;
+        project.appearance.alt = u"Next"_s;
+        project.picturesFolder = u"img/new"_s;
+        writeFile(path(u"out/Hoverlux1.html"_s), "another page of that name");
+        RecordingHost recorder;
+        host(recorder);
+        recorder.replace = true;
+        recorder.whileAskedToReplace = [this] {
+            QVERIFY(!QFileInfo::exists(path(u"out/img"_s)));
+            QVERIFY(QFile::remove(path(u"on.gif"_s)));
+        };
+        try {
+            runExport(project, recorder);
+            QFAIL("the export of a picture gone meanwhile went through");
+        } catch (const Exception &error) {
+            QVERIFY2(error.message().contains(u"on.gif"_s), qPrintable(error.message()));
+        }
+        QCOMPARE(entries(path(u"out"_s)), QStringList { u"Hoverlux1.html"_s });
+        QCOMPARE(readAll(path(u"out/Hoverlux1.html"_s)), QByteArray("another page of that name"));
     }
 
     void modernSaveWritesTheStylesheet()

@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Hoverlux;
 using namespace Qt::Literals::StringLiterals;
@@ -322,6 +324,75 @@ private Q_SLOTS:
         QCOMPARE(entries(m_root->path()),
             (QStringList { u"off.gif"_s, u"on.gif"_s, u"rollover.html"_s, u"yourscript.js"_s }));
         QCOMPARE(readAll(path(u"on.gif"_s)), QByteArray("GIF89a on!"));
+    }
+
+    // The pictures folder below the export folder is reached step by step: a
+    // link on the way is followed only when all the user's own, and nothing
+    // is made past a step that is refused.
+    void foldersBelowAreReachedStepByStep_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("make");
+        QTest::addColumn<QString>("reached"); // the folder written into; empty: none
+        QTest::addColumn<QStringList>("made");
+        QTest::addColumn<QString>("refusal"); // the reason given; empty: none
+
+        const QStringList none;
+        QTest::newRow("missing steps, made") << u"new/deep"_s << true << u"out/new/deep"_s
+                                             << QStringList { u"new"_s, u"new/deep"_s } << QString();
+        QTest::newRow("missing steps, only looked for")
+            << u"new/deep"_s << false << QString() << none << QString();
+        QTest::newRow("folders already there, dots skipped")
+            << u"./img//sub/"_s << true << u"out/img/sub"_s << none << QString();
+        QTest::newRow("the user's own link on the way")
+            << u"own/deep"_s << true << u"elsewhere/deep"_s << QStringList { u"own/deep"_s } << QString();
+        QTest::newRow("another user's link on the way")
+            << u"theirs/deep"_s << true << QString() << none
+            << u"it is a link, and another user owns the link or the folder it leads to"_s;
+        QTest::newRow("a link that leads nowhere")
+            << u"dangling/deep"_s << true << QString() << none << u"it is a link that leads nowhere"_s;
+        QTest::newRow("a file on the way")
+            << u"page.html/deep"_s << true << QString() << none << u"Not a directory"_s;
+    }
+
+    void foldersBelowAreReachedStepByStep()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, make);
+        QFETCH(QString, reached);
+        QFETCH(QStringList, made);
+        QFETCH(QString, refusal);
+        QVERIFY(QDir().mkpath(path(u"out/img/sub"_s)));
+        QVERIFY(QDir().mkpath(path(u"elsewhere"_s)));
+        writeFile(path(u"out/page.html"_s), "page");
+        QVERIFY(QFile::link(path(u"elsewhere"_s), path(u"out/own"_s)));
+        QVERIFY(QFile::link(path(u"elsewhere"_s), path(u"out/theirs"_s)));
+        QVERIFY(QFile::link(path(u"gone"_s), path(u"out/dangling"_s)));
+        if (relative.startsWith(u"theirs")
+            && ::lchown(QFile::encodeName(path(u"out/theirs"_s)).constData(), 65534, 65534) != 0)
+            QSKIP("Only root can give a file to another user");
+
+        const ExportFolder out(path(u"out"_s));
+        QStringList madeNow;
+        try {
+            const std::optional<ExportFolder> below = out.below(relative, make ? &madeNow : nullptr);
+            QVERIFY2(refusal.isEmpty(), "refused without a word");
+            QCOMPARE(below.has_value(), !reached.isEmpty());
+            if (below) {
+                // Written through what was reached.
+                writeExport({ { u"a.txt"_s, "through the folder held", QString() } }, *below);
+                QCOMPARE(readAll(path(reached + u"/a.txt"_s)), QByteArray("through the folder held"));
+            }
+        } catch (const Exception &error) {
+            QVERIFY2(!refusal.isEmpty(), qPrintable(error.message()));
+            QVERIFY2(error.message().endsWith(refusal), qPrintable(error.message()));
+        }
+        for (QString &folder : made)
+            folder = path(u"out/"_s + folder);
+        QCOMPARE(madeNow, made);
+        // Nothing made past a refused step, nor where a link would lead.
+        if (reached.isEmpty())
+            QVERIFY(!QFileInfo::exists(path(u"elsewhere/deep"_s)) && !QFileInfo::exists(path(u"out/new"_s)));
     }
 
     void plantedLinkIsReplacedNotFollowed()

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 
 using namespace Hoverlux;
 using namespace Qt::Literals::StringLiterals;
@@ -24,6 +25,32 @@ QByteArray contentOf(std::FILE *file)
     while (const size_t got = std::fread(buffer, 1, sizeof buffer, file))
         bytes.append(buffer, qsizetype(got));
     return bytes;
+}
+
+// The head of a PNG picture of this size: enough for its size to be read.
+QByteArray png(quint32 width, quint32 height)
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const quint32 side : { width, height }) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((side >> shift) & 0xff);
+    }
+    return bytes + QByteArray("\x08\x02\0\0\0", 5);
+}
+
+// A modern rollover of two 30 x 20 pictures in folder, linked to page2.html,
+// whose pictures go into picturesFolder.
+Project modernProject(const QTemporaryDir &folder, const QString &picturesFolder)
+{
+    writeFile(folder.filePath(u"a.png"_s), png(30, 20));
+    writeFile(folder.filePath(u"b.png"_s), png(30, 20));
+    Project project;
+    project.rollover = { u"First"_s, folder.filePath(u"a.png"_s), folder.filePath(u"b.png"_s), u"None"_s,
+        true, false, true, u"page2.html"_s, u"_self"_s };
+    project.appearance = { u"0"_s, u"0"_s, u"0"_s, QString(), true, u"Page two"_s };
+    project.codeStyle = CodeStyle::Modern;
+    project.picturesFolder = picturesFolder;
+    return project;
 }
 
 } // namespace
@@ -148,22 +175,7 @@ private Q_SLOTS:
     void modernProjectOnTheCommandLine()
     {
         QTemporaryDir folder;
-        const auto png = [](quint32 width, quint32 height) {
-            QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-            for (const quint32 side : { width, height }) {
-                for (int shift = 24; shift >= 0; shift -= 8)
-                    bytes += char((side >> shift) & 0xff);
-            }
-            return bytes + QByteArray("\x08\x02\0\0\0", 5);
-        };
-        writeFile(folder.filePath(u"a.png"_s), png(30, 20));
-        writeFile(folder.filePath(u"b.png"_s), png(30, 20));
-        Project project;
-        project.rollover = { u"First"_s, folder.filePath(u"a.png"_s), folder.filePath(u"b.png"_s), u"None"_s,
-            true, false, true, u"page2.html"_s, u"_self"_s };
-        project.appearance = { u"0"_s, u"0"_s, u"0"_s, QString(), true, u"Page two"_s };
-        project.codeStyle = CodeStyle::Modern;
-        project.picturesFolder = u"img/"_s;
+        Project project = modernProject(folder, u"img/"_s);
         const QString path = folder.filePath(u"p.hoverlux"_s);
         writeProjectFile(project, path);
 
@@ -210,6 +222,30 @@ private Q_SLOTS:
         std::fclose(refusedOut);
         std::fclose(refusedErr);
         std::fclose(err);
+    }
+
+    // A link on the way to the pictures folder that another user planted in
+    // the export folder leads nowhere: nothing is made where it points.
+    void picturesFolderThroughAnotherUsersLinkIsRefused()
+    {
+        QTemporaryDir folder;
+        const Project project = modernProject(folder, u"img/sub"_s);
+        const QString path = folder.filePath(u"p.hoverlux"_s);
+        writeProjectFile(project, path);
+        const QString site = folder.filePath(u"site"_s);
+        const QString theirs = folder.filePath(u"theirs"_s);
+        QVERIFY(QDir().mkpath(site) && QDir().mkpath(theirs));
+        QVERIFY(QFile::link(theirs, site + u"/img"_s));
+        if (::lchown(QFile::encodeName(site + u"/img"_s).constData(), 65534, 65534) != 0)
+            QSKIP("Only root can give a file to another user");
+
+        std::FILE *err = std::tmpfile();
+        QCOMPARE(exportProject(site, path, false, err), 1);
+        const QByteArray said = contentOf(err);
+        std::fclose(err);
+        QVERIFY2(said.contains("another user owns the link"), said.constData());
+        QCOMPARE(entries(theirs), QStringList());
+        QCOMPARE(entries(site), QStringList { u"img"_s });
     }
 };
 
