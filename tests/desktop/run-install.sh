@@ -11,6 +11,8 @@ build=$(cd "$(dirname "$exe")/.." && pwd)
 . "$(dirname "$0")/session.sh"
 root=$work/root
 prefix=/usr
+# The one version, as the build has it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 # --- the install and its manifest -------------------------------------------
 if ! DESTDIR=$root cmake --install "$build" --prefix $prefix >"$work/install.log" 2>&1; then
@@ -79,13 +81,14 @@ else
     fail "appstreamcli validate: $out"
 fi
 grep -q '<launchable type="desktop-id">org.hoverlux.Hoverlux.desktop</launchable>' "$metainfo" \
-    && grep -q '<release version="1.2"' "$metainfo" \
-    && pass "AppStream data launches the installed entry and names release 1.2" || fail "metainfo content"
+    && grep -q "<release version=\"$version\"" "$metainfo" \
+    && pass "AppStream data launches the installed entry and names release $version" || fail "metainfo content"
 man=$installed/share/man/man1/hoverlux.1.gz
 warnings=$(man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null)
 page=$(MANWIDTH=80 man -E UTF-8 -l "$man" 2>/dev/null)
-if [ -z "$warnings" ] && grep -q 'hoverlux - build image rollovers' <<<"$page" && grep -q -- '--version' <<<"$page"; then
-    pass "manual page renders without warnings"
+if [ -z "$warnings" ] && grep -q 'hoverlux - build image rollovers' <<<"$page" && grep -q -- '--version' <<<"$page" \
+    && grep -q "^Hoverlux $version " <<<"$page"; then
+    pass "manual page renders without warnings, for Hoverlux $version"
 else
     fail "manual page: $warnings"
 fi
@@ -152,17 +155,17 @@ while IFS='|' read -r args code stream expected; do
     else
         fail "hoverlux $args: exit $rc, stdout '$(cat "$work/out")', stderr '$(cat "$work/err")'"
     fi
-done <<'CASES'
+done <<CASES
 --help|0|out|-v, --version
 -h|0|out|Usage:
---version|0|out|Hoverlux 1.2
--v|0|out|Hoverlux 1.2
+--version|0|out|Hoverlux $version
+-v|0|out|Hoverlux $version
 --bogus|2|err|unknown option '--bogus'
 -x --version|2|err|unknown option '-x'
 --style=fusion --frobnicate=3|2|err|unknown option '--frobnicate=3'
 picture.gif|2|err|unexpected argument 'picture.gif'
 CASES
-[ "$("${nodisplay[@]}" "$program" --version)" = "Hoverlux 1.2" ] && pass "--version prints one line" \
+[ "$("${nodisplay[@]}" "$program" --version)" = "Hoverlux $version" ] && pass "--version prints one line" \
     || fail "--version: $("${nodisplay[@]}" "$program" --version)"
 
 stop_app() {
