@@ -3,6 +3,7 @@
 // and the picture sizes it reads from the files' headers.
 
 #include "core/Exception.h"
+#include "core/PictureFile.h"
 #include "core/PictureSize.h"
 #include "core/RolloverOutput.h"
 #include "rules/ModernCode.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void outputReadsSizesAndTwinsFromTheFiles();
     void pictureSizes_data();
     void pictureSizes();
+    void jpegFrameIsFoundPastTheHead();
     void picturesFolders_data();
     void picturesFolders();
     void picturesFolderLeadsEveryReferenceInBothStyles();
@@ -433,6 +435,26 @@ void TestModernCode::pictureSizes()
         const QSize partial = pictureSizeFromHead(head.left(length));
         QVERIFY2(!partial.isValid() || partial == size, qPrintable(u"cut at %1"_s.arg(length)));
     }
+}
+
+// A camera's JPEG may put more than the head before its frame header (its
+// Exif data, a preview, colour profiles): the size is read all the same, and
+// the picture is one.
+void TestModernCode::jpegFrameIsFoundPastTheHead()
+{
+    QByteArray jpeg("\xff\xd8", 2);
+    while (jpeg.size() <= pictureHeadLimit)
+        jpeg += QByteArray("\xff\xe1", 2) + be16(0xffff) + QByteArray(0xffff - 2, 'x');
+    jpeg += QByteArray("\xff\xc0", 2) + be16(17) + '\x08' + be16(33) + be16(77) + QByteArray(12, '\x01');
+    QCOMPARE(pictureSizeFromHead(jpeg.left(pictureHeadLimit)), QSize());
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(u"camera.jpg"_s);
+    writeFile(path, jpeg);
+    QCOMPARE(pictureFileSize(path), QSize(77, 33));
+    const FileHandle opened = openPicture(path);
+    QVERIFY(opened.isOpen());
 }
 
 void TestModernCode::picturesFolders_data()

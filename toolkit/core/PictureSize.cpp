@@ -8,10 +8,13 @@
 
 #include "core/AvifLibrary.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <type_traits>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -70,17 +73,23 @@ QSize pngSize(const Bytes &b)
     return checked(b.big32(16), b.big32(20));
 }
 
-QSize jpegSize(const Bytes &b)
+// Reads count bytes at offset into out; false when the picture ends first.
+using ReadAt = std::function<bool(qint64 offset, unsigned char *out, qsizetype count)>;
+
+QSize jpegSize(const ReadAt &read)
 {
-    if (!b.has(0, 3) || b.at(0) != 0xff || b.at(1) != 0xd8 || b.at(2) != 0xff)
+    unsigned char start[3];
+    if (!read(0, start, sizeof start) || start[0] != 0xff || start[1] != 0xd8 || start[2] != 0xff)
         return {};
     // The frame header, which holds the size, follows any number of other
-    // segments; the scan comes after it.
-    qsizetype offset = 2;
-    while (b.has(offset, 2)) {
-        if (b.at(offset) != 0xff)
+    // segments (a camera's may take more than the head); the scan comes
+    // after it.
+    qint64 offset = 2;
+    for (int segments = 0; segments < 4096; ++segments) {
+        unsigned char marker[4];
+        if (!read(offset, marker, 2) || marker[0] != 0xff)
             return {};
-        const quint32 kind = b.at(offset + 1);
+        const unsigned char kind = marker[1];
         if (kind == 0xff) { // fill byte
             ++offset;
             continue;
@@ -89,20 +98,32 @@ QSize jpegSize(const Bytes &b)
             offset += 2;
             continue;
         }
-        if (kind == 0xd9 || kind == 0xda || !b.has(offset + 2, 2))
+        if (kind == 0xd9 || kind == 0xda || !read(offset + 2, marker + 2, 2))
             return {};
-        const quint32 length = b.big16(offset + 2);
+        const quint32 length = quint32(marker[2]) << 8 | marker[3];
         if (length < 2)
             return {};
         const bool frame = kind >= 0xc0 && kind <= 0xcf && kind != 0xc4 && kind != 0xc8 && kind != 0xcc;
         if (frame) {
-            if (length < 7 || !b.has(offset + 4, 5))
+            unsigned char sizes[5]; // precision, height, width
+            if (length < 2 + sizeof sizes || !read(offset + 4, sizes, sizeof sizes))
                 return {};
-            return checked(b.big16(offset + 7), b.big16(offset + 5));
+            return checked(quint32(sizes[3]) << 8 | sizes[4], quint32(sizes[1]) << 8 | sizes[2]);
         }
-        offset += 2 + qsizetype(length);
+        offset += 2 + qint64(length);
     }
     return {};
+}
+
+QSize jpegSize(const Bytes &b)
+{
+    return jpegSize([&b](qint64 offset, unsigned char *out, qsizetype count) {
+        if (!b.has(offset, count))
+            return false;
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = static_cast<unsigned char>(b.at(offset + i));
+        return true;
+    });
 }
 
 QSize webpSize(const Bytes &b)
@@ -236,14 +257,42 @@ QSize pictureSizeFromHead(const QByteArray &head)
     return svgSize(head);
 }
 
+QSize pictureSizeOf(int fd)
+{
+    const ReadAt read = [fd](qint64 offset, unsigned char *out, qsizetype count) {
+        while (count > 0) {
+            const ssize_t got = ::pread(fd, out, size_t(count), off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            out += got;
+            count -= got;
+            offset += got;
+        }
+        return true;
+    };
+    // A JPEG's frame header is looked for through the whole file.
+    if (const QSize size = jpegSize(read); size.isValid())
+        return size;
+    QByteArray head(pictureHeadLimit, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < head.size()) {
+        const ssize_t part = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0)
+            break;
+        got += part;
+    }
+    head.truncate(got);
+    return pictureSizeFromHead(head);
+}
+
 QSize pictureFileSize(const QString &path)
 {
     try {
-        const FileHandle handle = SafeFile::openRegular(path);
-        QFile file;
-        if (!file.open(handle.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            return {};
-        return pictureSizeFromHead(file.read(pictureHeadLimit));
+        return pictureSizeOf(SafeFile::openRegular(path).fd());
     } catch (const FileError &) {
         return {};
     }

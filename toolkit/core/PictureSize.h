@@ -17,8 +17,13 @@ QSize pictureSizeFromHead(const QByteArray &head);
 // The longest head pictureSizeFromHead is given.
 inline constexpr qsizetype pictureHeadLimit = 256 * 1024;
 
-// The size of the picture file at path (see pictureSizeFromHead); invalid
-// when it cannot be read.
+// The size of the picture open at fd, read from its start (see
+// pictureSizeFromHead); a JPEG's frame header is looked for through the
+// whole file. Invalid when it is no picture or cannot be read.
+QSize pictureSizeOf(int fd);
+
+// The size of the picture file at path (see pictureSizeOf); invalid when it
+// cannot be read.
 QSize pictureFileSize(const QString &path);
 
 } // namespace Hoverlux
