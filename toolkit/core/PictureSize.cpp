@@ -275,18 +275,28 @@ QSize pictureSizeOf(int fd)
     // A JPEG's frame header is looked for through the whole file.
     if (const QSize size = jpegSize(read); size.isValid())
         return size;
-    QByteArray head(pictureHeadLimit, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < head.size()) {
-        const ssize_t part = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part <= 0)
-            break;
-        got += part;
+    // Most pictures give their size in the first bytes: the whole head is
+    // read only for those that do not. A head cut short gives no size, never
+    // a wrong one.
+    QByteArray head;
+    for (const qsizetype length : { qsizetype(4096), pictureHeadLimit }) {
+        const qsizetype had = head.size();
+        head.resize(length);
+        qsizetype got = had;
+        while (got < length) {
+            const ssize_t part = ::pread(fd, head.data() + got, size_t(length - got), off_t(got));
+            if (part < 0 && errno == EINTR)
+                continue;
+            if (part <= 0)
+                break;
+            got += part;
+        }
+        head.truncate(got);
+        const QSize size = pictureSizeFromHead(head);
+        if (size.isValid() || got < length)
+            return size;
     }
-    head.truncate(got);
-    return pictureSizeFromHead(head);
+    return {};
 }
 
 QSize pictureFileSize(const QString &path)
