@@ -39,6 +39,7 @@ void TForm2::showCode(
             ? QStringLiteral("Insert this code in your *.htm file and put "
                              "the *.css style sheet and the images on its same folder:")
             : m_scriptsCaption);
+    fitCaptionsToFont();
     show();
     for (const QString &line : headLines)
         ui->FlatMemo1->appendLine(line);

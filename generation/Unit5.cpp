@@ -47,6 +47,7 @@ void TForm5::explainSteps()
     // The explanation beside each button says what it does.
     ui->FlatButton1->setAccessibleDescription(ui->Label1->text());
     ui->FlatButton2->setAccessibleDescription(ui->Label2->text());
+    fitCaptionsToFont();
 }
 
 void TForm5::FlatButton1Click()
@@ -77,8 +78,7 @@ void TForm5::FormClose(CloseAction &)
     Hoverlux::Application::enableMainForm();
 }
 
-// The style may have changed since the last showing. Set before the first
-// showing fits the captions to the font.
+// The style may have changed since the last showing.
 void TForm5::showEvent(QShowEvent *event)
 {
     explainSteps();

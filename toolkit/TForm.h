@@ -63,12 +63,14 @@ protected:
     // F10 opens the menu bar.
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Gives every caption the room its font needs; done at the first
+    // showing, and again by a window whose captions change after it.
+    void fitCaptionsToFont();
 
 private:
     void applyWindowFlags();
     void applyFixedSize();
     void applyOpener();
-    void fitCaptionsToFont();
     void noteFocus(QWidget *now);
     void restoreFocus();
 

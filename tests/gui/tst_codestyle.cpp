@@ -173,6 +173,38 @@ private Q_SLOTS:
         QTest::mouseClick(Form2->ui->FlatButton1, Qt::LeftButton);
     }
 
+    // Captions set after the first showing get the room they need too: here
+    // in a face twice the size the first showing was fitted to.
+    void captionsChangedAfterTheFirstShowingAreFitted()
+    {
+        nameTheImage();
+        Form1->ClassicStyle1->trigger();
+        QTest::mouseClick(Form1->ui->FlatButton1, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(Form5));
+        const auto &steps = *Form5->ui;
+        QTest::mouseClick(steps.FlatButton3, Qt::LeftButton);
+        QTRY_VERIFY(!Form5->isVisible());
+        const auto enlarge = [](QLabel *label) {
+            QFont larger = label->font();
+            larger.setPixelSize(2 * QFontInfo(larger).pixelSize());
+            label->setFont(larger);
+        };
+        enlarge(steps.Label1);
+        enlarge(steps.Label2);
+        enlarge(Form2->ui->Label3);
+
+        Form1->ModernStyle1->trigger();
+        QTest::mouseClick(Form1->ui->FlatButton1, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(Form5));
+        for (QLabel *label : { steps.Label1, steps.Label2 })
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+        QTest::mouseClick(steps.FlatButton2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        QLabel *code = Form2->ui->Label3;
+        QVERIFY2(code->heightForWidth(code->width()) <= code->height(), qPrintable(code->text()));
+        QTest::mouseClick(Form2->ui->FlatButton1, Qt::LeftButton);
+    }
+
     void choiceIsRememberedForTheNextRun()
     {
         Form1->ModernStyle1->trigger();
