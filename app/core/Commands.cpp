@@ -19,19 +19,26 @@ namespace Hoverlux {
 
 namespace {
 
-// What Preview, Get code and Save do before they read anything: refuse when
-// the settings cannot give a working rollover, and ask whether to go on when
-// two pictures share one file name.
+// Refuses, and says so, settings that cannot give a working rollover or
+// whose pictures cannot be used.
+bool refused(const Project &settings, CommandHost &host)
+{
+    QString refusal = RolloverOutput::refusal(settings);
+    if (refusal.isEmpty())
+        refusal = pictureRefusal(settings.rollover);
+    if (refusal.isEmpty())
+        return false;
+    host.refuse(refusal);
+    return true;
+}
+
+// What Preview, Get code and Save do before they read anything: refuse what
+// refused() does, and ask whether to go on when two pictures share one file
+// name.
 bool mayGenerate(const Project &settings, CommandHost &host)
 {
-    if (const QString refusal = RolloverOutput::refusal(settings); !refusal.isEmpty()) {
-        host.refuse(refusal);
+    if (refused(settings, host))
         return false;
-    }
-    if (const QString refusal = pictureRefusal(settings.rollover); !refusal.isEmpty()) {
-        host.refuse(refusal);
-        return false;
-    }
     const QString question = sharedFileNameQuestion(settings.rollover);
     return question.isEmpty() || host.askToContinue(question);
 }
@@ -92,14 +99,8 @@ QString runSave(const Project &settings, CommandHost &host)
 bool runExport(const Project &settings, CommandHost &host)
 {
     // Two pictures of one file name are among the problems exportFiles reports.
-    if (const QString refusal = RolloverOutput::refusal(settings); !refusal.isEmpty()) {
-        host.refuse(refusal);
+    if (refused(settings, host))
         return false;
-    }
-    if (const QString refusal = pictureRefusal(settings.rollover); !refusal.isEmpty()) {
-        host.refuse(refusal);
-        return false;
-    }
     // Whatever can be found wrong without a folder is reported before asking.
     const RolloverOutput output(settings);
     const QList<ExportFile> files = output.exportFiles(rolloverScript(settings, host, u"exported"_s));
