@@ -107,6 +107,16 @@ class TestCommands : public QObject
         return project;
     }
 
+    // The example in the modern code, its linked image named as that asks.
+    Project modernExample() const
+    {
+        Project project = example();
+        project.codeStyle = CodeStyle::Modern;
+        project.appearance.altEnabled = true;
+        project.appearance.alt = u"Next"_s;
+        return project;
+    }
+
     void host(RecordingHost &host) const
     {
         host.script = path(u"script.js"_s);
@@ -293,10 +303,7 @@ private Q_SLOTS:
     // stylesheet or a picture that is already there as it is.
     void modernExportAsksOnlyAboutOtherBytes()
     {
-        Project first = example();
-        first.codeStyle = CodeStyle::Modern;
-        first.appearance.altEnabled = true;
-        first.appearance.alt = u"Next"_s;
+        Project first = modernExample();
         RecordingHost recorder;
         host(recorder);
         QVERIFY(runExport(first, recorder));
@@ -326,10 +333,7 @@ private Q_SLOTS:
     // taken away again, step by step, when the export fails after all.
     void picturesFolderMadeForAFailedExportIsTakenAway()
     {
-        Project project = example();
-        project.codeStyle = CodeStyle::Modern;
-        project.appearance.altEnabled = true;
-        project.appearance.alt = u"Next"_s;
+        Project project = modernExample();
         project.picturesFolder = u"img/new"_s;
         writeFile(path(u"out/Hoverlux1.html"_s), "another page of that name");
         RecordingHost recorder;
@@ -351,10 +355,7 @@ private Q_SLOTS:
 
     void modernSaveWritesTheStylesheet()
     {
-        Project project = example();
-        project.codeStyle = CodeStyle::Modern;
-        project.appearance.altEnabled = true;
-        project.appearance.alt = u"Next"_s;
+        Project project = modernExample();
         RecordingHost recorder;
         host(recorder);
         recorder.script.clear(); // the modern code needs no script

@@ -8,6 +8,7 @@
 #include "core/RolloverOutput.h"
 #include "rules/ModernCode.h"
 
+#include "AvifPicture.h"
 #include "ExampleCode.h"
 #include "WriterFixtures.h"
 
@@ -409,16 +410,7 @@ void TestModernCode::pictureSizes_data()
                                    << QSize();
     QTest::newRow("XML that is not SVG")
         << QByteArray("<?xml version=\"1.0\"?><html width=\"5\" height=\"5\"/>") << QSize();
-    // A red picture of 40 by 30, as an encoder writes it: its size is in the
-    // "ispe" box that libavif reads.
-    const QByteArray avif = QByteArray::fromHex(
-        "0000001c667479706176696600000000617669666d6966316d696166000000ea6d657461000000000000002168646c72"
-        "000000000000000070696374000000000000000000000000000000000e7069746d00000000000100000022696c6f6300"
-        "00000044400001000100000000010e000100000000000000200000002369696e6600000000000100000015696e666502"
-        "0000000001000061763031000000006a697072700000004b6970636f00000013636f6c726e636c780002000200068000"
-        "00000c6176314381000c00000000146973706500000000000000280000001e0000001070697869000000000308080800"
-        "00001769706d61000000000000000100010481820384000000286d64617412000a06181527eb0210321418000a28a284"
-        "00b35725873bb70091959e041180");
+    const QByteArray avif = redAvif();
     QTest::newRow("AVIF") << avif << QSize(40, 30);
     QTest::newRow("AVIF brand, no boxes") << avif.left(32) << QSize();
     QTest::newRow("text") << QByteArray("not a picture at all") << QSize();
