@@ -257,24 +257,34 @@ QSize pictureSizeFromHead(const QByteArray &head)
     return svgSize(head);
 }
 
+namespace {
+
+// Up to count bytes of fd at offset, fewer where the file ends or cannot be
+// read: how many.
+qsizetype readUpTo(int fd, qint64 offset, char *out, qsizetype count)
+{
+    qsizetype got = 0;
+    while (got < count) {
+        const ssize_t part = ::pread(fd, out + got, size_t(count - got), off_t(offset + got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0)
+            break;
+        got += part;
+    }
+    return got;
+}
+
+} // namespace
+
 QSize pictureSizeOf(int fd)
 {
-    const ReadAt read = [fd](qint64 offset, unsigned char *out, qsizetype count) {
-        while (count > 0) {
-            const ssize_t got = ::pread(fd, out, size_t(count), off_t(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            out += got;
-            count -= got;
-            offset += got;
-        }
-        return true;
-    };
     // A JPEG's frame header is looked for through the whole file.
-    if (const QSize size = jpegSize(read); size.isValid())
-        return size;
+    const QSize jpeg = jpegSize([fd](qint64 offset, unsigned char *out, qsizetype count) {
+        return readUpTo(fd, offset, reinterpret_cast<char *>(out), count) == count;
+    });
+    if (jpeg.isValid())
+        return jpeg;
     // Most pictures give their size in the first bytes: the whole head is
     // read only for those that do not. A head cut short gives no size, never
     // a wrong one.
@@ -282,18 +292,9 @@ QSize pictureSizeOf(int fd)
     for (const qsizetype length : { qsizetype(4096), pictureHeadLimit }) {
         const qsizetype had = head.size();
         head.resize(length);
-        qsizetype got = had;
-        while (got < length) {
-            const ssize_t part = ::pread(fd, head.data() + got, size_t(length - got), off_t(got));
-            if (part < 0 && errno == EINTR)
-                continue;
-            if (part <= 0)
-                break;
-            got += part;
-        }
-        head.truncate(got);
+        head.truncate(had + readUpTo(fd, had, head.data() + had, length - had));
         const QSize size = pictureSizeFromHead(head);
-        if (size.isValid() || got < length)
+        if (size.isValid() || head.size() < length)
             return size;
     }
     return {};
